@@ -1,0 +1,16 @@
+# GoogleTest executables registered with CTest. A JUCE assertion or a leak report only prints, so CTest is told
+# to treat either line in a test's output as a failure.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(HUSHLING_TEST_FAILURE_PATTERNS "JUCE Assertion failure;Leaked objects detected")
+
+function(hushling_add_gtest target)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            FAIL_REGULAR_EXPRESSION "${HUSHLING_TEST_FAILURE_PATTERNS}"
+            TIMEOUT 300
+        ${ARGN})
+endfunction()
