@@ -28,6 +28,9 @@ target_compile_definitions(Hushling PUBLIC
     JUCE_USE_CURL=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
+    # The plug-in reads no audio files.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
     # Class IDs come from our own two codes: the plug-in replaces no older one.
     JUCE_VST3_CAN_REPLACE_VST2=0)
 

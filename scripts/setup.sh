@@ -13,6 +13,8 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
     # JUCE 7 with its CMake support and the Linux libraries it builds against
     juce-modules-source
+    # the audio file formats the renderer reads and writes
+    libflac-dev libvorbis-dev libogg-dev
     # JUCE finds fonts only through fontconfig: without these no text renders
     fontconfig-config fonts-dejavu-core
     # RNNoise arrives as WebAssembly from npm and is turned into C
