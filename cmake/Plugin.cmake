@@ -43,4 +43,4 @@ target_link_libraries(Hushling
         juce::juce_recommended_warning_flags)
 
 # Where the built bundle lands, for the tools and tests that load it as a host would.
-set(HUSHLING_VST3_BUNDLE "$<TARGET_PROPERTY:Hushling_VST3,JUCE_PLUGIN_ARTEFACT_FILE>")
+set(HUSHLING_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Hushling_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -59,7 +59,21 @@ void HushlingAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = juce::ValueTree::fromXml (*xml);
+
+    // A parameter the saved state does not mention keeps its current value rather than its default.
+    for (auto* id : parameterIDs)
+    {
+        if (! restored.getChildWithProperty ("id", *id).isValid())
+        {
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", *id, nullptr);
+            child.setProperty ("value", parameters.getRawParameterValue (*id)->load(), nullptr);
+            restored.appendChild (child, nullptr);
+        }
+    }
+
+    parameters.replaceState (restored);
 }
 
 bool HushlingAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
