@@ -8,3 +8,8 @@ elseif(HUSHLING_SANITIZER STREQUAL "thread")
 elseif(NOT HUSHLING_SANITIZER STREQUAL "")
     message(FATAL_ERROR "HUSHLING_SANITIZER must be address, thread or empty, not '${HUSHLING_SANITIZER}'")
 endif()
+
+# Fuzz targets need coverage instrumentation in everything they reach, JUCE included.
+if(HUSHLING_BUILD_FUZZERS)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

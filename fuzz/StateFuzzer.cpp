@@ -1,0 +1,52 @@
+// Feeds arbitrary bytes to the processor's state restore, as a corrupt or hostile project file would.
+// It must never crash, and a frame it rejects must leave every parameter as it was.
+
+#include "Parameters.h"
+#include "PluginProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+std::array<float, 4> valuesOf (HushlingAudioProcessor& processor)
+{
+    return { processor.parameters.getRawParameterValue (cleanID)->load(),
+             processor.parameters.getRawParameterValue (speedID)->load(),
+             processor.parameters.getRawParameterValue (filterID)->load(),
+             processor.parameters.getRawParameterValue (monoID)->load() };
+}
+
+bool isAcceptedFrame (const uint8_t* data, int size)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("PARAMETERS");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static HushlingAudioProcessor processor;
+
+    const auto sizeInBytes = (int) std::min<size_t> (size, 1 << 20);
+    const auto before = valuesOf (processor);
+    processor.setStateInformation (data, sizeInBytes);
+    const auto after = valuesOf (processor);
+
+    if (! isAcceptedFrame (data, sizeInBytes) && after != before)
+        std::abort();
+
+    const float lowest[] { 0.0f, 0.0f, 20.0f, 0.0f };
+    const float highest[] { 100.0f, 100.0f, 500.0f, 1.0f };
+
+    for (size_t i = 0; i < after.size(); ++i)
+        if (! (after[i] >= lowest[i] && after[i] <= highest[i]))
+            std::abort();
+
+    return 0;
+}
