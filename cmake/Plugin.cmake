@@ -44,3 +44,4 @@ target_link_libraries(Hushling
 
 # Where the built bundle lands, for the tools and tests that load it as a host would.
 set(HUSHLING_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Hushling_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+include(cmake/Vst3WrapperFix.cmake)

@@ -1,0 +1,301 @@
+#include "AllocationCounter.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Speech-band noise with a tone on top: something for the chain to carry, different on every channel.
+void fillWithSignal (juce::AudioBuffer<float>& buffer, juce::Random& random, int& phase)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.setSample (channel, i, 0.2f * std::sin (0.05f * (float) phase * (float) (channel + 1))
+                                              + 0.05f * (random.nextFloat() - 0.5f));
+}
+
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
+
+void set (HushlingAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// A processor with the given layout, prepared as a host prepares it; Clean 0 keeps the gate open.
+struct Stream
+{
+    Stream (double sampleRate, int blockSize, int channels = 2, float clean = 0.0f)
+    {
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        processor.setBusesLayout ({ { set }, { set } });
+        ::set (processor, cleanID, clean);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    juce::AudioBuffer<float> process (int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), numSamples);
+        fillWithSignal (buffer, random, phase);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
+    HushlingAudioProcessor processor;
+    juce::Random random { 7 };
+    int phase = 0;
+};
+} // namespace
+
+TEST (Chain, EngineFramesFollowTheRateRatio)
+{
+    struct Case { double rate; int block; int engineFrames; };
+    const Case cases[] { { 44100, 512, 557 }, { 44100, 480, 522 }, { 44100, 441, 480 }, { 48000, 512, 512 },
+                         { 48000, 1, 1 },     { 96000, 512, 256 },  { 22050, 512, 1114 }, { 32000, 441, 661 } };
+
+    for (const auto& c : cases)
+    {
+        Stream stream (c.rate, c.block);
+        EXPECT_EQ (stream.processor.engineFramesFor (c.block), c.engineFrames) << c.rate << " Hz, " << c.block;
+    }
+}
+
+TEST (Chain, CleanAndSpeedBecomeThresholdAndGracePeriod)
+{
+    struct Case { float speed; std::uint32_t grace; };
+    const Case cases[] { { 100, 0 }, { 0, 500 }, { 60, 199 }, { 80, 99 }, { 90, 50 }, { 96, 20 }, { 99, 4 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (HushlingAudioProcessor::vadGracePeriodFor (c.speed), c.grace) << "Speed " << c.speed;
+
+    EXPECT_EQ (HushlingAudioProcessor::vadThresholdFor (60.0f), 0.6f);
+    EXPECT_EQ (HushlingAudioProcessor::vadThresholdFor (0.0f), 0.0f);
+    EXPECT_EQ (HushlingAudioProcessor::vadThresholdFor (100.0f), 1.0f);
+}
+
+TEST (Chain, AfterPrepareCleanAndSpeedClimbOverTheFirstBlocks)
+{
+    Stream stream (44100, 512, 2, 60.0f);
+    const float cleanPerBlock[] { 15, 30, 45, 60, 60 };
+    const float speedPerBlock[] { 25, 50, 75, 100, 100 };
+    const std::uint32_t gracePerBlock[] { 375, 250, 125, 0, 0 };
+
+    for (int block = 0; block < 5; ++block)
+    {
+        stream.process (512);
+        const auto clean = stream.processor.hushling.smoothedClean.getCurrentValue();
+        const auto speed = stream.processor.hushling.smoothedSpeed.getCurrentValue();
+        EXPECT_EQ (clean, cleanPerBlock[block]) << "block " << block;
+        EXPECT_EQ (speed, speedPerBlock[block]) << "block " << block;
+        EXPECT_EQ (HushlingAudioProcessor::vadGracePeriodFor (speed), gracePerBlock[block]);
+    }
+
+    EXPECT_NEAR (HushlingAudioProcessor::vadThresholdFor (15.0f), 0.15f, 1e-7f);
+}
+
+TEST (Chain, AnEmptyBlockAdvancesCleanAndSpeedAndTouchesNothing)
+{
+    Stream stream (44100, 512, 2, 60.0f);
+    auto empty = stream.process (0);
+
+    EXPECT_EQ (empty.getNumSamples(), 0);
+    EXPECT_EQ (stream.processor.hushling.smoothedClean.getCurrentValue(), 15.0f);
+    EXPECT_TRUE (stream.processor.hushling.smoothedFilter.isSmoothing()); // no sample filtered, no Filter draw
+}
+
+TEST (Chain, OnlyTheFirstBlockAt44100With512IsSilent)
+{
+    Stream stream (44100, 512);
+
+    EXPECT_EQ (peak (stream.process (512)), 0.0f);
+
+    for (int block = 1; block < 6; ++block)
+        EXPECT_GT (peak (stream.process (512)), 0.01f) << "block " << block;
+}
+
+TEST (Chain, MonoFoldsChannelsToTheirAverage)
+{
+    for (const bool mono : { true, false })
+    {
+        Stream stream (48000, 480);
+        set (stream.processor, monoID, mono ? 1.0f : 0.0f);
+
+        for (int block = 0; block < 8; ++block)
+        {
+            const auto out = stream.process (480);
+            const bool channelsEqual = std::equal (out.getReadPointer (0), out.getReadPointer (0) + 480, out.getReadPointer (1));
+            ASSERT_EQ (channelsEqual, mono) << "mono " << mono << ", block " << block;
+        }
+    }
+}
+
+TEST (Chain, MonoOnOneChannelChangesNothing)
+{
+    Stream monoOn (44100, 512, 1);
+    Stream monoOff (44100, 512, 1);
+    set (monoOff.processor, monoID, 0.0f);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        const auto on = monoOn.process (512);
+        const auto off = monoOff.process (512);
+        ASSERT_TRUE (std::equal (on.getReadPointer (0), on.getReadPointer (0) + 512, off.getReadPointer (0)));
+    }
+}
+
+TEST (Chain, EachChannelKeepsItsOwnConvertersAndFilter)
+{
+    // Identical channels through separate per-channel state come out identical; shared state would not.
+    Stream stream (44100, 300);
+    set (stream.processor, monoID, 0.0f);
+    juce::Random random (3);
+
+    for (int block = 0; block < 12; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 300);
+        for (int i = 0; i < 300; ++i)
+        {
+            const auto sample = 0.3f * (random.nextFloat() - 0.5f);
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+
+        juce::MidiBuffer midi;
+        stream.processor.processBlock (buffer, midi);
+        ASSERT_TRUE (std::equal (buffer.getReadPointer (0), buffer.getReadPointer (0) + 300, buffer.getReadPointer (1)))
+            << "block " << block;
+    }
+}
+
+TEST (Chain, ABlockLongerThanAnnouncedComesOutAsInAnnouncedBlocks)
+{
+    Stream longBlocks (44100, 512);
+    Stream announcedBlocks (44100, 512);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto whole = longBlocks.process (2048);
+
+        for (int section = 0; section < 4; ++section)
+        {
+            const auto part = announcedBlocks.process (512);
+            for (int channel = 0; channel < 2; ++channel)
+                ASSERT_TRUE (std::equal (part.getReadPointer (channel), part.getReadPointer (channel) + 512,
+                                         whole.getReadPointer (channel, section * 512)))
+                    << "block " << block << ", section " << section;
+        }
+    }
+}
+
+TEST (Chain, OutputRecoversAfterNonFiniteInput)
+{
+    Stream stream (48000, 480);
+
+    for (int block = 0; block < 20; ++block)
+        stream.process (480);
+
+    juce::AudioBuffer<float> poisoned (2, 480);
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() };
+    for (int i = 0; i < 480; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            poisoned.setSample (channel, i, bad[(i + channel) % 3]);
+
+    juce::MidiBuffer midi;
+    stream.processor.processBlock (poisoned, midi);
+
+    for (int block = 0; block < 50; ++block)
+    {
+        const auto out = stream.process (480);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 480; ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (channel, i))) << "block " << block;
+    }
+
+    EXPECT_GT (peak (stream.process (480)), 0.01f);
+}
+
+TEST (Chain, OutsideAPreparedStreamBlocksComeOutSilent)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (HushlingAudioProcessor&)> setUp;
+        int channels;
+    };
+
+    const Case cases[] {
+        { "before prepare", [] (HushlingAudioProcessor&) {}, 2 },
+        { "after release", [] (HushlingAudioProcessor& p) { p.prepareToPlay (48000, 512); p.releaseResources(); }, 2 },
+        { "zero sample rate", [] (HushlingAudioProcessor& p) { p.prepareToPlay (0, 512); }, 2 },
+        { "negative sample rate", [] (HushlingAudioProcessor& p) { p.prepareToPlay (-44100, 512); }, 2 },
+        { "fewer channels than prepared", [] (HushlingAudioProcessor& p) { p.prepareToPlay (48000, 512); }, 1 },
+        { "more channels than prepared", [] (HushlingAudioProcessor& p) { p.prepareToPlay (48000, 512); }, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        HushlingAudioProcessor processor;
+        c.setUp (processor);
+
+        juce::AudioBuffer<float> buffer (c.channels, 512);
+        buffer.clear();
+        for (int channel = 0; channel < c.channels; ++channel)
+            buffer.setSample (channel, 10, 0.5f);
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (peak (buffer), 0.0f) << c.name;
+    }
+}
+
+TEST (Chain, CreatedAndDestroyedWithoutPreparingHoldsNoEngineOrConverters)
+{
+    HushlingAudioProcessor processor;
+    EXPECT_EQ (processor.denoiser, nullptr);
+    EXPECT_EQ (processor.resamplerIn[0], nullptr);
+    EXPECT_EQ (processor.resamplerOut[1], nullptr);
+
+    processor.prepareToPlay (44100, 512);
+    EXPECT_NE (processor.denoiser, nullptr);
+    processor.releaseResources();
+    EXPECT_EQ (processor.denoiser, nullptr);
+    EXPECT_EQ (processor.resamplerIn[1], nullptr);
+}
+
+TEST (Chain, SteadyStateProcessingAllocatesNothing)
+{
+    struct Case { double rate; int block; };
+    const Case cases[] { { 44100, 512 }, { 44100, 37 }, { 48000, 64 }, { 48000, 480 }, { 96000, 1024 }, { 96000, 333 } };
+
+    for (const auto& c : cases)
+    {
+        Stream stream (c.rate, c.block, 2, 60.0f);
+
+        // The engine's queues and pools grow during the first blocks; after that nothing may allocate.
+        for (int block = 0; block < 200; ++block)
+            stream.process (c.block);
+
+        juce::AudioBuffer<float> buffer (2, c.block);
+        juce::MidiBuffer midi;
+        std::size_t allocations = 0;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            fillWithSignal (buffer, stream.random, stream.phase);
+            // Host automation arrives on the audio thread, right before the block.
+            ScopedAllocationCount count;
+            set (stream.processor, cleanID, (float) (block % 100));
+            stream.processor.processBlock (buffer, midi);
+            allocations += count.allocations();
+        }
+
+        EXPECT_EQ (allocations, 0u) << c.rate << " Hz, blocks of " << c.block;
+    }
+}
