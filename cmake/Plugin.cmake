@@ -38,6 +38,7 @@ target_link_libraries(Hushling
     PRIVATE
         juce::juce_audio_processors
         juce::juce_dsp
+        hushling_engine
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)

@@ -5,12 +5,14 @@ include(GoogleTest)
 
 set(HUSHLING_TEST_FAILURE_PATTERNS "JUCE Assertion failure;Leaked objects detected")
 
+# hushling_add_gtest(target [LABELS label...])
 function(hushling_add_gtest target)
+    cmake_parse_arguments(PARSE_ARGV 1 TEST "" "" "LABELS")
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             FAIL_REGULAR_EXPRESSION "${HUSHLING_TEST_FAILURE_PATTERNS}"
             TIMEOUT 300
-        ${ARGN})
+            LABELS "${TEST_LABELS}")
 endfunction()

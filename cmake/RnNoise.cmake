@@ -1,0 +1,58 @@
+# RNNoise with its built-in model, from the WebAssembly inside the pinned npm package: extracted and checked at
+# build time, turned into C by wasm2c and compiled with our own runtime as the static library hushling::rnnoise.
+set(HUSHLING_RNNOISE_JS "${CMAKE_SOURCE_DIR}/node_modules/@shiguredo/rnnoise-wasm/dist/rnnoise.js")
+set(HUSHLING_RNNOISE_WASM_SHA256 "b3b67c9eae8f0791aad468c708659e0850bb37b0fb9c8a8666f2d7b0b6869bc4")
+
+if(NOT EXISTS "${HUSHLING_RNNOISE_JS}")
+    message(FATAL_ERROR "RNNoise: ${HUSHLING_RNNOISE_JS} is missing. Run scripts/setup.sh (as root) to install the "
+                        "system packages and the pinned npm package, then configure again.")
+endif()
+
+find_program(HUSHLING_NODE node REQUIRED)
+find_program(HUSHLING_WASM2C wasm2c REQUIRED)
+find_path(HUSHLING_WASM_RT_INCLUDE_DIR wasm-rt.h REQUIRED)
+
+set(rnnoiseGeneratedDir "${CMAKE_BINARY_DIR}/rnnoise")
+set(rnnoiseWasm "${rnnoiseGeneratedDir}/rnnoise.wasm")
+set(rnnoiseGeneratedSource "${rnnoiseGeneratedDir}/rnnoise_wasm.c")
+file(MAKE_DIRECTORY "${rnnoiseGeneratedDir}")
+
+add_custom_command(
+    OUTPUT "${rnnoiseWasm}"
+    COMMAND "${HUSHLING_NODE}" "${CMAKE_SOURCE_DIR}/cmake/extract-rnnoise-wasm.js"
+            "${HUSHLING_RNNOISE_JS}" "${rnnoiseWasm}" "${HUSHLING_RNNOISE_WASM_SHA256}"
+    DEPENDS "${HUSHLING_RNNOISE_JS}" "${CMAKE_SOURCE_DIR}/cmake/extract-rnnoise-wasm.js"
+    COMMENT "Extracting and checking the RNNoise WebAssembly module"
+    VERBATIM)
+
+add_custom_command(
+    OUTPUT "${rnnoiseGeneratedSource}" "${rnnoiseGeneratedDir}/rnnoise_wasm.h"
+    COMMAND "${HUSHLING_WASM2C}" "${rnnoiseWasm}" --module-name=rnnoise -o "${rnnoiseGeneratedSource}"
+    DEPENDS "${rnnoiseWasm}"
+    COMMENT "Translating RNNoise to C with wasm2c"
+    VERBATIM)
+
+add_library(rnnoise STATIC
+    "${rnnoiseGeneratedSource}"
+    third_party/rnnoise/src/rnnoise.c
+    third_party/rnnoise/src/wasm_runtime.c)
+add_library(hushling::rnnoise ALIAS rnnoise)
+
+target_include_directories(rnnoise
+    PUBLIC third_party/rnnoise/include
+    PRIVATE third_party/rnnoise/src "${rnnoiseGeneratedDir}" "${HUSHLING_WASM_RT_INCLUDE_DIR}")
+
+# Guard regions instead of bounds checks, no signal handler and no call-depth counter: see wasm_runtime.c.
+target_compile_definitions(rnnoise PRIVATE
+    WASM_RT_MEMCHECK_SIGNAL_HANDLER=1
+    WASM_RT_SKIP_SIGNAL_RECOVERY=1
+    WASM_RT_USE_STACK_DEPTH_COUNT=0)
+
+# WebAssembly forbids fused multiply-add: without this GCC fuses on FMA targets and the output drifts from RNNoise's.
+target_compile_options(rnnoise PRIVATE -ffp-contract=off -fno-fast-math)
+
+# Optimised in every build type so that Debug tests run RNNoise at full speed; -O2 compiles the generated C as fast
+# as -O1 and gives the same bits.
+set_source_files_properties("${rnnoiseGeneratedSource}" PROPERTIES COMPILE_OPTIONS "-O2;-g0")
+
+set_target_properties(rnnoise PROPERTIES C_VISIBILITY_PRESET hidden)

@@ -1,0 +1,186 @@
+// RNNoise as the engine meets it: built from the npm package's WebAssembly, run through our runtime.
+#include "AddressSpace.h"
+#include "EngineRunner.h"
+#include "TestSignals.h"
+#include "denoise_state.h"
+#include "rnnoise.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+using StatePointer = std::unique_ptr<DenoiseState, decltype (&rnnoise_destroy)>;
+
+StatePointer createState()
+{
+    return StatePointer (rnnoise_create(), rnnoise_destroy);
+}
+
+constexpr std::size_t framesPerSecond = 100;
+constexpr std::size_t settlingFrames = 100;
+
+struct Measurement
+{
+    double levelChangeDecibels;
+    double meanVoiceProbability;
+};
+
+// Level change and mean voice probability once RNNoise has settled.
+Measurement measure (const std::vector<float>& input)
+{
+    const auto reference = EngineRunner::denoiseDirectly (input);
+    const std::size_t start = settlingFrames * RNNOISE_FRAME_SIZE;
+    const std::size_t length = reference.samples.size() - start;
+
+    const double inputLevel = TestSignals::rms (input.data() + start, length);
+    const double outputLevel = TestSignals::rms (reference.samples.data() + start, length);
+    const auto& probabilities = reference.voiceProbabilities;
+    const double probabilitySum = std::accumulate (probabilities.begin() + settlingFrames, probabilities.end(), 0.0);
+
+    return { 20.0 * std::log10 (outputLevel / inputLevel),
+             probabilitySum / static_cast<double> (probabilities.size() - settlingFrames) };
+}
+} // namespace
+
+TEST (RnNoiseLibrary, FramesAre480Samples)
+{
+    EXPECT_EQ (rnnoise_get_frame_size(), 480);
+}
+
+TEST (RnNoiseLibrary, SteadyNoiseComesOutManyDecibelsQuieterAndIsNotVoice)
+{
+    const auto noise = TestSignals::rumble (5 * framesPerSecond * RNNOISE_FRAME_SIZE, 0.02f, 1);
+    const auto result = measure (noise);
+
+    EXPECT_LT (result.levelChangeDecibels, -20.0);
+    EXPECT_LT (result.meanVoiceProbability, 0.3);
+}
+
+TEST (RnNoiseLibrary, VoicedSpeechInNoiseKeepsMostOfItsLevelAndIsVoice)
+{
+    const std::size_t length = 5 * framesPerSecond * RNNOISE_FRAME_SIZE;
+    const auto speech = TestSignals::mix (TestSignals::voicedSpeech (length, 0.5f), TestSignals::rumble (length, 0.02f, 1));
+    const auto result = measure (speech);
+
+    EXPECT_GT (result.levelChangeDecibels, -3.0);
+    EXPECT_GT (result.meanVoiceProbability, 0.6);
+}
+
+TEST (RnNoiseLibrary, StatesShareNothing)
+{
+    const auto input = TestSignals::voicedSpeech (50 * RNNOISE_FRAME_SIZE, 0.5f);
+    const auto alone = EngineRunner::denoiseDirectly (input);
+
+    // A second state working in between must not change the first one's output.
+    auto first = createState();
+    auto second = createState();
+    std::vector<float> frame (RNNOISE_FRAME_SIZE), other (RNNOISE_FRAME_SIZE, 1000.0f);
+
+    for (std::size_t start = 0; start < input.size(); start += RNNOISE_FRAME_SIZE)
+    {
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            frame[i] = input[start + i] * RnNoiseCommonPlugin::sampleScale;
+
+        rnnoise_process_frame (first.get(), frame.data(), frame.data());
+        rnnoise_process_frame (second.get(), other.data(), other.data());
+
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            ASSERT_EQ (frame[i] / RnNoiseCommonPlugin::sampleScale, alone.samples[start + i]) << "sample " << start + i;
+    }
+}
+
+TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpace)
+{
+    const std::size_t before = AddressSpace::currentBytes();
+
+    for (int cycle = 0; cycle < 50; ++cycle)
+    {
+        auto state = createState();
+        ASSERT_NE (state, nullptr);
+
+        // The guard reservation is over 8 GiB; seeing it here shows the measurement can see a leak.
+        if (cycle == 0)
+            EXPECT_GT (AddressSpace::currentBytes(), before + 8 * AddressSpace::gibibyte);
+    }
+
+    EXPECT_LT (AddressSpace::currentBytes(), before + AddressSpace::gibibyte);
+}
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+TEST (RnNoiseLibrary, CreationFailsCleanlyWithoutAddressSpace)
+{
+    const std::size_t before = AddressSpace::currentBytes();
+    {
+        const AddressSpace::ScopedLimit limit (AddressSpace::gibibyte);
+        EXPECT_EQ (rnnoise_create(), nullptr);
+    }
+    EXPECT_LT (AddressSpace::currentBytes(), before + AddressSpace::gibibyte);
+}
+#endif
+
+namespace
+{
+struct TrapCase
+{
+    const char* name;
+    void (*provoke) (DenoiseState*, void*);
+};
+
+void PrintTo (const TrapCase& trapCase, std::ostream* stream)
+{
+    *stream << trapCase.name;
+}
+
+const TrapCase trapCases[] = {
+    { "failed assertion", [] (DenoiseState* state, void*) {
+         Z_envZ___assert_fail (&state->environment, 0, 0, 0, 0);
+     } },
+    // The module's allocator aborts on a pointer it never handed out; in WebAssembly abort is a trap.
+    { "module abort", [] (DenoiseState* state, void*) { Z_rnnoiseZ_free (&state->module, 3); } },
+};
+
+class RnNoiseTrap : public testing::TestWithParam<TrapCase>
+{
+};
+} // namespace
+
+TEST_P (RnNoiseTrap, LeavesTheStateFailedAndSilentWhileOthersGoOn)
+{
+    const auto input = TestSignals::voicedSpeech (10 * RNNOISE_FRAME_SIZE, 0.5f);
+    const auto expected = EngineRunner::denoiseDirectly (input);
+
+    auto trapped = createState();
+    auto bystander = createState();
+
+    EXPECT_NE (rnnoise_run_guarded (trapped.get(), GetParam().provoke, nullptr), 0);
+    EXPECT_TRUE (rnnoise_has_failed (trapped.get()));
+    EXPECT_FALSE (rnnoise_has_failed (bystander.get()));
+
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+    for (std::size_t start = 0; start < input.size(); start += RNNOISE_FRAME_SIZE)
+    {
+        std::vector<float> scaled (input.begin() + static_cast<std::ptrdiff_t> (start),
+                                   input.begin() + static_cast<std::ptrdiff_t> (start + RNNOISE_FRAME_SIZE));
+        for (auto& sample : scaled)
+            sample *= RnNoiseCommonPlugin::sampleScale;
+
+        std::fill (frame.begin(), frame.end(), 1.0f);
+        EXPECT_EQ (rnnoise_process_frame (trapped.get(), frame.data(), scaled.data()), 0.0f);
+        EXPECT_TRUE (std::all_of (frame.begin(), frame.end(), [] (float sample) { return sample == 0.0f; }));
+
+        rnnoise_process_frame (bystander.get(), frame.data(), scaled.data());
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            ASSERT_EQ (frame[i] / RnNoiseCommonPlugin::sampleScale, expected.samples[start + i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RnNoiseLibrary, RnNoiseTrap, testing::ValuesIn (trapCases), [] (const auto& info) {
+    std::string name = info.param.name;
+    std::replace (name.begin(), name.end(), ' ', '_');
+    return name;
+});

@@ -1,0 +1,41 @@
+#ifndef HUSHLING_DENOISE_STATE_H
+#define HUSHLING_DENOISE_STATE_H
+
+/* Inside of a DenoiseState, shared by the wrapper and the tests that provoke a trap. */
+#include "rnnoise.h"
+#include "rnnoise_wasm.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What the module's imports see of their instance. */
+struct Z_env_instance_t
+{
+    wasm_rt_memory_t* memory;
+};
+
+struct Z_wasi_snapshot_preview1_instance_t
+{
+    wasm_rt_memory_t* memory;
+};
+
+struct DenoiseState
+{
+    Z_rnnoise_instance_t module;
+    struct Z_env_instance_t environment;
+    struct Z_wasi_snapshot_preview1_instance_t system;
+    u32 denoiser;           /* RNNoise's own state, at this address in linear memory */
+    u32 input, output;      /* one frame each, in linear memory */
+    int failed;
+};
+
+/* Runs call inside the state's trap landing on the calling thread. Returns 0, or the trap's code after marking the
+ * state failed. */
+int rnnoise_run_guarded (DenoiseState* state, void (*call) (DenoiseState*, void*), void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

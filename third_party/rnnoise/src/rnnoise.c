@@ -1,0 +1,167 @@
+/* RNNoise's C API over the module that wasm2c generates from the npm package's WebAssembly. */
+#include "rnnoise.h"
+
+#include "denoise_state.h"
+#include "wasm_trap.h"
+
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { frameBytes = RNNOISE_FRAME_SIZE * sizeof (float) };
+
+static pthread_once_t moduleInitialisation = PTHREAD_ONCE_INIT;
+
+static void initialiseModule (void)
+{
+    Z_rnnoise_init_module();
+}
+
+int rnnoise_run_guarded (DenoiseState* state, void (*call) (DenoiseState*, void*), void* context)
+{
+    jmp_buf landing;
+    jmp_buf* const enclosingLanding = wasm_trap_landing;
+    wasm_trap_landing = &landing;
+
+    /* A trap jumps back here, across generated C frames only. */
+    const int trap = setjmp (landing);
+    if (trap == 0)
+        call (state, context);
+
+    wasm_trap_landing = enclosingLanding;
+
+    if (trap != 0)
+        state->failed = 1;
+
+    return trap;
+}
+
+/* Emscripten asks its host to grow memory to at least the requested number of bytes; 1 means done. */
+u32 Z_envZ_emscripten_resize_heap (struct Z_env_instance_t* environment, u32 requestedBytes)
+{
+    wasm_rt_memory_t* const memory = environment->memory;
+    const uint64_t requestedPages = ((uint64_t) requestedBytes + 65535) / 65536;
+
+    if (requestedPages <= memory->pages)
+        return 0;
+
+    return wasm_rt_grow_memory (memory, (uint32_t) (requestedPages - memory->pages)) != UINT32_MAX;
+}
+
+/* RNNoise has nothing to say to a plug-in's users: report every byte as written and drop it. */
+u32 Z_wasi_snapshot_preview1Z_fd_write (struct Z_wasi_snapshot_preview1_instance_t* system,
+                                        u32 fileDescriptor, u32 vectors, u32 vectorCount, u32 writtenAddress)
+{
+    (void) fileDescriptor;
+    wasm_rt_memory_t* const memory = system->memory;
+    uint64_t written = 0;
+
+    for (u32 i = 0; i < vectorCount; ++i)
+    {
+        const uint64_t lengthAddress = (uint64_t) vectors + 8u * i + 4u;
+        if (lengthAddress + sizeof (u32) > memory->size)
+            wasm_rt_trap (WASM_RT_TRAP_OOB);
+
+        u32 length;
+        memcpy (&length, memory->data + lengthAddress, sizeof length);
+        written += length;
+    }
+
+    if ((uint64_t) writtenAddress + sizeof (u32) > memory->size)
+        wasm_rt_trap (WASM_RT_TRAP_OOB);
+
+    const u32 reported = (u32) written;
+    memcpy (memory->data + writtenAddress, &reported, sizeof reported);
+    return 0;
+}
+
+void Z_envZ___assert_fail (struct Z_env_instance_t* environment, u32 condition, u32 file, u32 line, u32 function)
+{
+    (void) environment, (void) condition, (void) file, (void) line, (void) function;
+    wasm_rt_trap (WASM_RT_TRAP_UNREACHABLE);
+}
+
+static void instantiate (DenoiseState* state, void* context)
+{
+    (void) context;
+    Z_rnnoise_instance_t* const module = &state->module;
+
+    Z_rnnoise_instantiate (module, &state->environment, &state->system);
+    Z_rnnoiseZ___wasm_call_ctors (module);
+
+    state->denoiser = Z_rnnoiseZ_rnnoise_create (module, 0);
+    state->input = Z_rnnoiseZ_malloc (module, frameBytes);
+    state->output = Z_rnnoiseZ_malloc (module, frameBytes);
+}
+
+int rnnoise_get_frame_size (void)
+{
+    return RNNOISE_FRAME_SIZE;
+}
+
+DenoiseState* rnnoise_create (void)
+{
+    pthread_once (&moduleInitialisation, initialiseModule);
+
+    DenoiseState* const state = calloc (1, sizeof (DenoiseState));
+    if (state == NULL)
+        return NULL;
+
+    state->environment.memory = &state->module.w2c_memory;
+    state->system.memory = &state->module.w2c_memory;
+
+    if (rnnoise_run_guarded (state, instantiate, NULL) != 0
+        || state->denoiser == 0 || state->input == 0 || state->output == 0)
+    {
+        rnnoise_destroy (state);
+        return NULL;
+    }
+
+    return state;
+}
+
+void rnnoise_destroy (DenoiseState* state)
+{
+    if (state == NULL)
+        return;
+
+    /* The whole instance goes, so nothing inside it needs freeing first. */
+    Z_rnnoise_free (&state->module);
+    free (state);
+}
+
+typedef struct
+{
+    float* out;
+    const float* in;
+    float voiceProbability;
+} FrameCall;
+
+static void processFrame (DenoiseState* state, void* context)
+{
+    FrameCall* const frame = context;
+    Z_rnnoise_instance_t* const module = &state->module;
+
+    /* Both buffers are copied, so out may alias in. Linear memory never moves: it is reserved at its full size. */
+    memcpy (module->w2c_memory.data + state->input, frame->in, frameBytes);
+    frame->voiceProbability = Z_rnnoiseZ_rnnoise_process_frame (module, state->denoiser, state->output, state->input);
+    memcpy (frame->out, module->w2c_memory.data + state->output, frameBytes);
+}
+
+float rnnoise_process_frame (DenoiseState* state, float* out, const float* in)
+{
+    if (! state->failed)
+    {
+        FrameCall frame = { out, in, 0.0f };
+        if (rnnoise_run_guarded (state, processFrame, &frame) == 0)
+            return frame.voiceProbability;
+    }
+
+    memset (out, 0, frameBytes);
+    return 0.0f;
+}
+
+int rnnoise_has_failed (const DenoiseState* state)
+{
+    return state->failed;
+}

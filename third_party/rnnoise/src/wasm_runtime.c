@@ -1,0 +1,137 @@
+/* The wasm2c runtime for a module that lives inside a host's process: no signal handler, no process-wide state
+ * touched while a module runs, and every reservation released when its instance is freed. */
+#include "wasm_trap.h"
+
+#include <wasm-rt.h>
+
+#include <stdarg.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+
+#if !WASM_RT_MEMCHECK_SIGNAL_HANDLER || !WASM_RT_SKIP_SIGNAL_RECOVERY || WASM_RT_USE_STACK_DEPTH_COUNT
+#error "The runtime relies on guard regions instead of bounds checks, with no signal recovery or depth counting"
+#endif
+
+enum
+{
+    pageSize = 65536,
+    maximumFunctionTypes = 64,
+    maximumValuesPerFunctionType = 16
+};
+
+/* Generated code addresses memory with a 32-bit index plus a 32-bit offset, so no access reaches beyond 8 GiB plus
+ * the widest value; reserving that much without access rights makes any stray access fault instead of landing in
+ * another mapping. */
+static const size_t reservationSize = ((size_t) 1 << 33) + pageSize;
+
+_Thread_local jmp_buf* wasm_trap_landing;
+
+typedef struct
+{
+    uint32_t parameterCount, resultCount;
+    wasm_rt_type_t values[maximumValuesPerFunctionType];
+} FunctionType;
+
+/* Written only while the module initialises, which the wrapper runs exactly once. */
+static FunctionType functionTypes[maximumFunctionTypes];
+static uint32_t functionTypeCount;
+
+bool wasm_rt_is_initialized (void)
+{
+    return true;
+}
+
+void wasm_rt_trap (wasm_rt_trap_t code)
+{
+    if (wasm_trap_landing == NULL)
+        abort();
+
+    longjmp (*wasm_trap_landing, (int) code);
+}
+
+uint32_t wasm_rt_register_func_type (uint32_t parameterCount, uint32_t resultCount, ...)
+{
+    FunctionType type = { parameterCount, resultCount, { 0 } };
+
+    if (parameterCount + resultCount > maximumValuesPerFunctionType)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+
+    va_list values;
+    va_start (values, resultCount);
+    for (uint32_t i = 0; i < parameterCount + resultCount; ++i)
+        type.values[i] = (wasm_rt_type_t) va_arg (values, int);
+    va_end (values);
+
+    /* Equal signatures share an index: indirect calls compare these indices. */
+    for (uint32_t i = 0; i < functionTypeCount; ++i)
+        if (memcmp (&functionTypes[i], &type, sizeof type) == 0)
+            return i + 1;
+
+    if (functionTypeCount == maximumFunctionTypes)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+
+    functionTypes[functionTypeCount++] = type;
+    return functionTypeCount;
+}
+
+void wasm_rt_allocate_memory (wasm_rt_memory_t* memory, uint32_t initialPages, uint32_t maximumPages)
+{
+    memory->data = NULL;
+
+    if (initialPages > maximumPages || maximumPages > 65535)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+
+    void* reservation = mmap (NULL, reservationSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reservation == MAP_FAILED)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+
+    memory->data = reservation;
+    memory->pages = 0;
+    memory->size = 0;
+    memory->max_pages = maximumPages;
+
+    if (wasm_rt_grow_memory (memory, initialPages) == UINT32_MAX)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+}
+
+uint32_t wasm_rt_grow_memory (wasm_rt_memory_t* memory, uint32_t pages)
+{
+    const uint32_t oldPages = memory->pages;
+
+    if (pages > memory->max_pages - oldPages)
+        return UINT32_MAX;
+
+    const size_t oldSize = (size_t) oldPages * pageSize;
+    const size_t newSize = (size_t) (oldPages + pages) * pageSize;
+
+    if (pages > 0 && mprotect (memory->data + oldSize, newSize - oldSize, PROT_READ | PROT_WRITE) != 0)
+        return UINT32_MAX;
+
+    memory->pages = oldPages + pages;
+    memory->size = (uint32_t) newSize;
+    return oldPages;
+}
+
+void wasm_rt_free_memory (wasm_rt_memory_t* memory)
+{
+    if (memory->data != NULL)
+        munmap (memory->data, reservationSize);
+
+    memory->data = NULL;
+}
+
+void wasm_rt_allocate_funcref_table (wasm_rt_funcref_table_t* table, uint32_t elements, uint32_t maximumElements)
+{
+    table->data = calloc (elements, sizeof (wasm_rt_funcref_t));
+    if (table->data == NULL && elements > 0)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+
+    table->size = elements;
+    table->max_size = maximumElements;
+}
+
+void wasm_rt_free_funcref_table (wasm_rt_funcref_table_t* table)
+{
+    free (table->data);
+    table->data = NULL;
+}
