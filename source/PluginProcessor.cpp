@@ -129,7 +129,7 @@ void HushlingAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, i
     {
         auto& work = engineChannels[(size_t) channel];
         work.resize ((size_t) engineFrames + 1);
-        resamplerIn[channel % 2]->process (1.0 / ratio, buffer.getReadPointer (channel, startSample),
+        resamplerIn[channel % 2]->process (1.0 / ratio, buffer.getReadPointer (channel) + startSample,
                                             work.data(), engineFrames);
         enginePointers[(size_t) channel] = work.data();
     }
@@ -144,7 +144,7 @@ void HushlingAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, i
         // The return conversion may take one sample beyond the section's own; the last one stands in for it.
         auto& work = engineChannels[(size_t) channel];
         work[(size_t) engineFrames] = engineFrames > 0 ? work[(size_t) engineFrames - 1] : 0.0f;
-        resamplerOut[channel % 2]->process (ratio, work.data(), buffer.getWritePointer (channel, startSample), numSamples);
+        resamplerOut[channel % 2]->process (ratio, work.data(), buffer.getWritePointer (channel) + startSample, numSamples);
     }
 
     if (numChannels > 0 && numSamples > 0)
@@ -158,7 +158,7 @@ void HushlingAudioProcessor::filterAndFold (juce::AudioBuffer<float>& buffer, in
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto& lowCut = hushling.lowCut[channel % 2];
-        auto* samples = buffer.getWritePointer (channel, startSample);
+        auto* samples = buffer.getWritePointer (channel) + startSample;
 
         for (int i = 0; i < numSamples; ++i)
         {

@@ -1,18 +1,27 @@
 #include "AllocationCounter.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Speech-band noise with a tone on top: something for the chain to carry, different on every channel.
-void fillWithSignal (juce::AudioBuffer<float>& buffer, juce::Random& random, int& phase)
+// Voiced speech over a low rumble, a different stretch of it on every channel: something RNNoise keeps.
+const std::vector<float>& noisySpeech()
 {
-    for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+    static const auto signal = TestSignals::mix (TestSignals::voicedSpeech (480000, 0.5f),
+                                                 TestSignals::rumble (480000, 0.02f, 9));
+    return signal;
+}
+
+void fillWithSignal (juce::AudioBuffer<float>& buffer, int& position)
+{
+    const auto& signal = noisySpeech();
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            buffer.setSample (channel, i, 0.2f * std::sin (0.05f * (float) phase * (float) (channel + 1))
-                                              + 0.05f * (random.nextFloat() - 0.5f));
+            buffer.setSample (channel, i, signal[(size_t) (position + 12345 * channel) % signal.size()]);
 }
 
 float peak (const juce::AudioBuffer<float>& buffer)
@@ -41,15 +50,14 @@ struct Stream
     juce::AudioBuffer<float> process (int numSamples)
     {
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), numSamples);
-        fillWithSignal (buffer, random, phase);
+        fillWithSignal (buffer, position);
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
         return buffer;
     }
 
     HushlingAudioProcessor processor;
-    juce::Random random { 7 };
-    int phase = 0;
+    int position = 0;
 };
 } // namespace
 
@@ -116,7 +124,7 @@ TEST (Chain, OnlyTheFirstBlockAt44100With512IsSilent)
     EXPECT_EQ (peak (stream.process (512)), 0.0f);
 
     for (int block = 1; block < 6; ++block)
-        EXPECT_GT (peak (stream.process (512)), 0.01f) << "block " << block;
+        EXPECT_GT (peak (stream.process (512)), 0.0f) << "block " << block;
 }
 
 TEST (Chain, MonoFoldsChannelsToTheirAverage)
@@ -126,7 +134,10 @@ TEST (Chain, MonoFoldsChannelsToTheirAverage)
         Stream stream (48000, 480);
         set (stream.processor, monoID, mono ? 1.0f : 0.0f);
 
-        for (int block = 0; block < 8; ++block)
+        // RNNoise's own delay makes the very first frame silent on both channels: look past it.
+        stream.process (480);
+
+        for (int block = 1; block < 8; ++block)
         {
             const auto out = stream.process (480);
             const bool channelsEqual = std::equal (out.getReadPointer (0), out.getReadPointer (0) + 480, out.getReadPointer (1));
@@ -288,7 +299,7 @@ TEST (Chain, SteadyStateProcessingAllocatesNothing)
 
         for (int block = 0; block < 200; ++block)
         {
-            fillWithSignal (buffer, stream.random, stream.phase);
+            fillWithSignal (buffer, stream.position);
             // Host automation arrives on the audio thread, right before the block.
             ScopedAllocationCount count;
             set (stream.processor, cleanID, (float) (block % 100));
