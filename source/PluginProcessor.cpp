@@ -38,8 +38,14 @@ void HushlingAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     hushling.prepare ((float) sampleRate);
 
+    // Work buffers and engine are sized for the announced block size, so that the audio thread never allocates.
+    // A section's return conversion may read one 48 kHz sample past its own: room for that too.
+    sectionSize = std::max (maximumExpectedSamplesPerBlock, minimumSectionSize);
+    const auto workCapacity = (size_t) engineFramesFor (sectionSize) + 1;
+
     denoiser = std::make_shared<RnNoiseCommonPlugin> ((std::uint32_t) channelCount);
     denoiser->initialize();
+    denoiser->reserve (workCapacity);
 
     for (auto* resamplers : { &resamplerIn, &resamplerOut })
         for (auto& resampler : *resamplers)
@@ -48,10 +54,6 @@ void HushlingAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     hushling.restSmoothers();
     updateParameters();
     hushling.applyTargets();
-
-    // A section's return conversion may read one 48 kHz sample past the section's own: room for it too.
-    sectionSize = std::max (maximumExpectedSamplesPerBlock, minimumSectionSize);
-    const auto workCapacity = (size_t) engineFramesFor (sectionSize) + 1;
 
     engineChannels.assign ((size_t) channelCount, {});
     enginePointers.assign ((size_t) channelCount, nullptr);

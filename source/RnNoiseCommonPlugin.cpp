@@ -36,6 +36,24 @@ void RnNoiseCommonPlugin::createDenoiseState()
     }
 }
 
+void RnNoiseCommonPlugin::reserve (std::size_t maximumBlockFrames)
+{
+    // After a call, the queue holds the delay less the unframed remainder; during a call, one block more.
+    // The delay stays below a block plus a frame, so two blocks and two frames, plus the partly read chunk
+    // at either end, bound the queue.
+    const std::size_t queueLength = (2 * maximumBlockFrames + 2 * frameSize) / frameSize + 2;
+
+    for (auto& channel : channels)
+    {
+        channel.inputBuffer.reserve (maximumBlockFrames + frameSize);
+        channel.outputQueue.reserve (queueLength);
+        channel.chunkPool.reserve (queueLength);
+
+        while (channel.chunkPool.size() + channel.outputQueue.size() < queueLength)
+            channel.chunkPool.push_back (std::make_unique<OutputChunk>());
+    }
+}
+
 void RnNoiseCommonPlugin::process (const float* const* in,
                                    float* const* out,
                                    std::size_t sampleFrames,

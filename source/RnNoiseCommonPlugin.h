@@ -51,6 +51,10 @@ public:
     // created, the engine is left without channels and writes silence.
     void initialize();
 
+    // Sizes every channel's buffers, queue and chunk pool for blocks of up to maximumBlockFrames samples, so
+    // that processing such blocks never allocates, not even while the queue first grows.
+    void reserve (std::size_t maximumBlockFrames);
+
     void process (const float* const* in,
                   float* const* out,
                   std::size_t sampleFrames,

@@ -280,24 +280,20 @@ TEST (Chain, CreatedAndDestroyedWithoutPreparingHoldsNoEngineOrConverters)
     EXPECT_EQ (processor.resamplerIn[1], nullptr);
 }
 
-TEST (Chain, SteadyStateProcessingAllocatesNothing)
+TEST (Chain, ProcessingAllocatesNothingFromTheFirstBlockOn)
 {
     struct Case { double rate; int block; };
     const Case cases[] { { 44100, 512 }, { 44100, 37 }, { 48000, 64 }, { 48000, 480 }, { 96000, 1024 }, { 96000, 333 } };
 
     for (const auto& c : cases)
     {
+        // Everything is sized in prepareToPlay, the engine's queues and pools included.
         Stream stream (c.rate, c.block, 2, 60.0f);
-
-        // The engine's queues and pools grow during the first blocks; after that nothing may allocate.
-        for (int block = 0; block < 200; ++block)
-            stream.process (c.block);
-
         juce::AudioBuffer<float> buffer (2, c.block);
         juce::MidiBuffer midi;
         std::size_t allocations = 0;
 
-        for (int block = 0; block < 200; ++block)
+        for (int block = 0; block < 300; ++block)
         {
             fillWithSignal (buffer, stream.position);
             // Host automation arrives on the audio thread, right before the block.
