@@ -8,7 +8,9 @@ namespace
 {
 constexpr int engineSampleRate = 48000;
 constexpr int rnnoiseFrame = 480;
-constexpr int rnnoiseDelay = rnnoiseFrame;
+// RNNoise's overlap-add synthesis holds back one frame, and its model looks one frame ahead: 20 ms, measured
+// through the bundle by cross-correlating speech in and out.
+constexpr int rnnoiseDelay = 2 * rnnoiseFrame;
 constexpr int converterDelay = 2;
 } // namespace
 

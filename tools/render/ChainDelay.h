@@ -12,8 +12,8 @@ int engineFramesPerBlock (double hostSampleRate, int blockSize);
 // framed than the block needs, so the delay grows in whole blocks until it covers the largest unframed remainder.
 int engineQueueDelay (int engineFramesPerBlock);
 
-// The whole chain's delay in host samples: the queue's whole blocks, RNNoise's own frame of 480 samples and the two
-// 5-point Lagrange converters, each of which holds back 2 of its input samples (host side in, 48 kHz side out).
+// The whole chain's delay in host samples: the queue's whole blocks, RNNoise's own delay of two 480-sample frames and
+// the two 5-point Lagrange converters, each of which holds back 2 of its input samples (host side in, 48 kHz out).
 int chainDelay (double hostSampleRate, int blockSize);
 
 // Blocks whose 48 kHz share reaches this size make the denoiser pad with zeros mid-stream instead of waiting.
