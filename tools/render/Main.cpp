@@ -25,8 +25,8 @@ void printSummary (const render::RenderOptions& options, const render::RenderSum
               << summary.bitDepth << "-bit\n"
               << "  speed:     " << juce::String (speed, 1) << "x real time ("
               << juce::String (summary.processingSeconds, 2) << " s)\n"
-              << "  muted:     " << juce::String (summary.mutedShare * 100.0, 1)
-              << " % of 10 ms frames silenced by the voice gate\n"
+              << "  silenced:  " << juce::String (summary.mutedShare * 100.0, 1)
+              << " % of 10 ms frames (muted by the voice gate or fully suppressed)\n"
               << "  aligned:   " << summary.delay << " samples of plug-in delay removed\n";
 }
 } // namespace

@@ -7,7 +7,8 @@ namespace render
 namespace
 {
 constexpr double framesPerSecond = 100.0;
-constexpr float silence = 1.0f / 32768.0f; // one step of 16-bit audio
+// -120 dBFS: a gated frame leaves the low-cut filter ringing down for tens of milliseconds, so it is rarely exact zero.
+constexpr float silence = 1.0e-6f;
 } // namespace
 
 MutedFrames::MutedFrames (double sampleRate)

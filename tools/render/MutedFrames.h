@@ -6,8 +6,9 @@
 
 namespace render
 {
-// Estimates how much of a recording the voice gate muted, from the outside: the share of 10 ms frames whose output
-// stays below 16-bit resolution on every channel while the input there was above it.
+// Estimates how much of a recording came out silent, from the outside: the share of 10 ms frames whose output stays
+// below -120 dBFS on every channel while the input there was above it. That is mostly the voice gate's muting, plus
+// stretches where RNNoise removed everything by itself (about 14 % of the example even with the gate held open).
 class MutedFrames
 {
 public:
