@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the plug-in in Release, installs the bundle where Linux hosts look for VST3 plug-ins (~/.vst3)
-# and shows what a host sees of the installed bundle.
+# Builds the plug-in in Release, installs the bundle where Linux hosts look for VST3 plug-ins (~/.vst3),
+# shows what a host sees of the installed bundle and denoises the example recording through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUSHLING_BUILD_TESTS=OFF
-cmake --build build/release --target Hushling_VST3 hushling-inspect
+cmake --build build/release --target Hushling_VST3 hushling-inspect hushling-render
 
 bundle="build/release/Hushling_artefacts/Release/VST3/Hushling Noise Suppressor.vst3"
 installed="$HOME/.vst3/Hushling Noise Suppressor.vst3"
@@ -18,3 +18,5 @@ echo "Installed $installed"
 echo
 
 build/release/tools/inspect/hushling-inspect "$installed"
+echo
+build/release/tools/render/hushling-render examples/noisy-speech.wav examples/noisy-speech.cleaned.wav

@@ -2,6 +2,7 @@
 // parameters. It can also restore a saved state, change parameters and save the state again.
 
 #include "HostedPlugin.h"
+#include "SavedState.h"
 
 #include <iostream>
 
@@ -70,22 +71,6 @@ Options parse (const juce::StringArray& args)
         fail ("no bundle given (see --help)");
 
     return options;
-}
-
-void restoreState (juce::AudioPluginInstance& instance, const juce::File& file)
-{
-    juce::MemoryBlock state;
-
-    if (! file.existsAsFile() || ! file.loadFileAsData (state))
-        fail ("cannot read the state file " + file.getFullPathName());
-
-    // A host's saved VST3 state is an XML frame around the plug-in's own data; anything else is not one.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-
-    if (xml == nullptr || ! xml->hasTagName ("VST3PluginState"))
-        fail ("not a saved plug-in state: " + file.getFullPathName());
-
-    instance.setStateInformation (state.getData(), (int) state.getSize());
 }
 
 void applySetting (juce::AudioPluginInstance& instance, const juce::String& setting)
@@ -171,8 +156,8 @@ int main (int argc, char* argv[])
     if (instance == nullptr)
         fail (error);
 
-    if (options.restoreFrom != juce::File())
-        restoreState (*instance, options.restoreFrom);
+    if (options.restoreFrom != juce::File() && ! hosting::restoreState (*instance, options.restoreFrom, error))
+        fail (error);
 
     for (const auto& setting : options.settings)
         applySetting (*instance, setting);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Audio files for the renderer's tests, written and read with JUCE's own formats.
+struct Recording
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 48000.0;
+    int bitDepth = 16;
+    juce::String formatName;
+};
+
+// Writes `audio` in the format the file's extension names (.wav, .aif, .flac, .ogg); fails the test if it cannot.
+void writeRecording (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitDepth);
+
+// Reads a whole file; fails the test and returns an empty recording when it cannot.
+Recording readRecording (const juce::File& file);
+
+// Deterministic brown-ish rumble plus 50 Hz hum, the kind of noise a home recording carries, at `level` RMS.
+juce::AudioBuffer<float> roomNoise (int numSamples, double sampleRate, float level, juce::int64 seed = 1);
+
+// Sentences spoken by espeak-ng with pauses between them, at `sampleRate`, peaking at -3 dBFS; empty (and the test
+// failed) when espeak-ng is missing.
+juce::AudioBuffer<float> spokenSentences (double sampleRate);

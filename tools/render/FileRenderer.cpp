@@ -1,0 +1,93 @@
+#include "FileRenderer.h"
+
+#include "AudioFiles.h"
+#include "ChainDelay.h"
+#include "ConfiguredPlugin.h"
+#include "MutedFrames.h"
+#include "ProgressBar.h"
+#include "RenderError.h"
+
+namespace render
+{
+RenderSummary renderFile (const RenderOptions& options)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const auto reader = openInput (formats, options.input);
+    checkOutput (options.input, options.output);
+
+    const auto sampleRate = reader->sampleRate;
+    const auto numChannels = (int) reader->numChannels;
+    const auto blockSize = options.blockSize;
+    const auto length = reader->lengthInSamples;
+
+    if (engineFramesPerBlock (sampleRate, blockSize) > largestWaitingEngineBlock)
+        throw RenderError ("--block " + juce::String (blockSize) + " is too large at " + juce::String (sampleRate)
+                           + " Hz: the plug-in would pad it with silence");
+
+    if (engineFramesPerBlock (sampleRate, blockSize) < 1)
+        throw RenderError ("--block " + juce::String (blockSize) + " is too small at " + juce::String (sampleRate) + " Hz");
+
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    auto plugin = loadConfiguredPlugin (options, sampleRate, numChannels);
+
+    // Written beside the output and moved into place at the end, so a failed render leaves no partial file.
+    juce::TemporaryFile destination (options.output);
+    auto writer = createWriter (options.output, destination.getFile(), *reader);
+
+    const auto delay = chainDelay (sampleRate, blockSize);
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    MutedFrames muted (sampleRate);
+    ProgressBar progress;
+
+    // Feeds the file and then silence until the delayed output has caught up with the input's end.
+    for (juce::int64 fed = 0, written = 0; written < length; fed += blockSize)
+    {
+        block.clear();
+        const auto toRead = (int) juce::jlimit<juce::int64> (0, blockSize, length - fed);
+
+        if (toRead > 0)
+        {
+            if (! reader->read (&block, 0, toRead, fed, true, true))
+                throw RenderError ("reading failed part-way: " + options.input.getFullPathName());
+
+            muted.addInput (block, 0, toRead, fed);
+        }
+
+        plugin->processBlock (block, midi);
+
+        const auto skip = (int) juce::jlimit<juce::int64> (0, blockSize, delay - fed);
+        const auto toWrite = (int) juce::jmin<juce::int64> (blockSize - skip, length - written);
+
+        if (toWrite > 0)
+        {
+            if (! writer->writeFromAudioSampleBuffer (block, skip, toWrite))
+                throw RenderError ("writing failed part-way: " + options.output.getFullPathName());
+
+            muted.addOutput (block, skip, toWrite, written);
+            written += toWrite;
+        }
+
+        progress.show ((double) written / (double) length);
+    }
+
+    plugin->releaseResources();
+    const auto bitDepth = writer->getBitsPerSample();
+    writer.reset(); // finishes the file's header
+
+    if (! destination.overwriteTargetFileWithTemporary())
+        throw RenderError ("cannot write " + options.output.getFullPathName());
+
+    RenderSummary summary;
+    summary.seconds = (double) length / sampleRate;
+    summary.processingSeconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
+    summary.mutedShare = muted.share();
+    summary.sampleRate = sampleRate;
+    summary.numChannels = numChannels;
+    summary.bitDepth = bitDepth;
+    summary.delay = delay;
+    return summary;
+}
+} // namespace render

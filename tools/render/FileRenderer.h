@@ -1,0 +1,21 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+namespace render
+{
+struct RenderSummary
+{
+    double seconds = 0.0;           // length of the recording
+    double processingSeconds = 0.0; // wall-clock time the render took
+    double mutedShare = 0.0;        // see MutedFrames
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    int bitDepth = 0;
+    int delay = 0;                  // host samples removed from the front of the plug-in's output
+};
+
+// Denoises options.input through the bundle into options.output, lined up with the input and just as long. The
+// output appears only when the render succeeded. Throws RenderError.
+RenderSummary renderFile (const RenderOptions& options);
+} // namespace render

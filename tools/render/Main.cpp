@@ -1,0 +1,59 @@
+// Denoises audio files through the built VST3 bundle, loaded as a host loads it, lined up with the input.
+
+#include "FileRenderer.h"
+#include "RenderError.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+[[noreturn]] void fail (const juce::String& message)
+{
+    std::cerr << "hushling-render: " << message << std::endl;
+    std::exit (1);
+}
+
+void printSummary (const render::RenderOptions& options, const render::RenderSummary& summary)
+{
+    const auto speed = summary.processingSeconds > 0.0 ? summary.seconds / summary.processingSeconds : 0.0;
+
+    std::cout << "Denoised " << options.input.getFileName() << " -> " << options.output.getFullPathName() << '\n'
+              << "  audio:     " << juce::String (summary.seconds, 2) << " s, "
+              << (summary.numChannels == 1 ? "mono" : "stereo") << ", " << summary.sampleRate << " Hz, "
+              << summary.bitDepth << "-bit\n"
+              << "  speed:     " << juce::String (speed, 1) << "x real time ("
+              << juce::String (summary.processingSeconds, 2) << " s)\n"
+              << "  silenced:  " << juce::String (summary.mutedShare * 100.0, 1)
+              << " % of 10 ms frames (muted by the voice gate or fully suppressed)\n"
+              << "  aligned:   " << summary.delay << " samples of plug-in delay removed\n";
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    if (args.contains ("--help") || args.contains ("-h"))
+    {
+        std::cout << render::usage;
+        return 0;
+    }
+
+    try
+    {
+        const auto options = render::parseOptions (args, render::defaultBundle());
+        printSummary (options, render::renderFile (options));
+    }
+    catch (const render::RenderError& error)
+    {
+        fail (error.what());
+    }
+
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include "ProgressBar.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace render
+{
+namespace
+{
+constexpr int barWidth = 40;
+}
+
+ProgressBar::ProgressBar() : onTerminal (isatty (fileno (stderr)) != 0) {}
+
+ProgressBar::~ProgressBar()
+{
+    if (onTerminal && shownPercent >= 0)
+        std::fputs ("\r\033[K", stderr);
+}
+
+void ProgressBar::show (double done)
+{
+    const auto percent = (int) (done * 100.0);
+
+    if (! onTerminal || percent == shownPercent)
+        return;
+
+    shownPercent = percent;
+    const auto filled = percent * barWidth / 100;
+    std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
+                  std::string ((size_t) (barWidth - filled), ' ').c_str(), percent);
+    std::fflush (stderr);
+}
+} // namespace render

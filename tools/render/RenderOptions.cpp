@@ -1,0 +1,142 @@
+#include "RenderOptions.h"
+
+#include "BuiltBundle.h"
+#include "RenderError.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace render
+{
+const char* const usage = R"(usage: hushling-render INPUT OUTPUT [options]
+
+Denoises a speech recording through the Hushling Noise Suppressor VST3 bundle, loaded as a host loads it, and
+writes the result with the input's length, sample rate, channel count and bit depth. The plug-in's delay is
+removed, so the output lines up with the input.
+
+INPUT is WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. OUTPUT's extension chooses its format: .wav, .aif/.aiff
+or .flac. An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT.
+
+  --clean N       voice threshold of the gate, 0 to 100 (0 never mutes)
+  --speed N       how soon the gate closes after speech, 0 to 100
+  --filter HZ     corner of the low-cut filter, 20 to 500
+  --mono on|off   fold the channels to their average
+  --block N       host block size in samples, 32 to 8192 (default 512)
+  --state FILE    restore a state saved by hushling-inspect --save before the settings above
+  --bundle PATH   the VST3 bundle to use (default: ~/.vst3/Hushling Noise Suppressor.vst3 when installed,
+                  else the one this build made)
+  --help          show this text
+
+A progress bar is shown when standard error is a terminal; a summary goes to standard output.
+)";
+
+namespace
+{
+constexpr int smallestBlock = 32;
+constexpr int largestBlock = 8192;
+
+juce::File resolve (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+// The whole text as a finite number, or nothing.
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto digits = text.trim().toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (digits.c_str(), &end);
+
+    if (digits.empty() || *end != '\0' || ! std::isfinite (value))
+        return {};
+
+    return value;
+}
+
+float number (const juce::String& option, const juce::String& text, float lowest, float highest)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value < lowest || *value > highest)
+        throw RenderError (option + " takes a number from " + juce::String (lowest) + " to " + juce::String (highest)
+                           + ", not \"" + text + "\"");
+
+    return (float) *value;
+}
+
+int blockSize (const juce::String& text)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value != std::floor (*value) || *value < smallestBlock || *value > largestBlock)
+        throw RenderError ("--block takes a whole number of samples from " + juce::String (smallestBlock) + " to "
+                           + juce::String (largestBlock) + ", not \"" + text + "\"");
+
+    return (int) *value;
+}
+
+bool onOff (const juce::String& text)
+{
+    if (text == "on")
+        return true;
+    if (text == "off")
+        return false;
+
+    throw RenderError ("--mono takes on or off, not \"" + text + "\"");
+}
+} // namespace
+
+RenderOptions parseOptions (const juce::StringArray& args, const juce::File& bundle)
+{
+    RenderOptions options;
+    options.bundle = bundle;
+    juce::StringArray files;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        auto value = [&]
+        {
+            if (i + 1 >= args.size())
+                throw RenderError (arg + " needs a value (see --help)");
+            return args[++i];
+        };
+
+        if (arg == "--clean")
+            options.clean = number (arg, value(), 0.0f, 100.0f);
+        else if (arg == "--speed")
+            options.speed = number (arg, value(), 0.0f, 100.0f);
+        else if (arg == "--filter")
+            options.filter = number (arg, value(), 20.0f, 500.0f);
+        else if (arg == "--mono")
+            options.mono = onOff (value());
+        else if (arg == "--block")
+            options.blockSize = blockSize (value());
+        else if (arg == "--state")
+            options.state = resolve (value());
+        else if (arg == "--bundle")
+            options.bundle = resolve (value());
+        else if (arg.startsWith ("-"))
+            throw RenderError ("unknown option " + arg + " (see --help)");
+        else
+            files.add (arg);
+    }
+
+    if (files.size() != 2)
+        throw RenderError ("needs an INPUT and an OUTPUT file, got " + juce::String (files.size())
+                           + " file name(s) (see --help)");
+
+    options.input = resolve (files[0]);
+    options.output = resolve (files[1]);
+    return options;
+}
+
+juce::File defaultBundle()
+{
+    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                               .getChildFile (".vst3/Hushling Noise Suppressor.vst3");
+
+    return installed.isDirectory() ? installed : juce::File (juce::CharPointer_UTF8 (builtBundlePath));
+}
+} // namespace render
