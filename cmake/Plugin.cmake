@@ -19,6 +19,7 @@ juce_add_plugin(Hushling
 
 target_sources(Hushling PRIVATE
     source/Parameters.cpp
+    source/PluginEditor.cpp
     source/PluginProcessor.cpp)
 
 target_include_directories(Hushling PUBLIC source)
@@ -42,6 +43,8 @@ target_link_libraries(Hushling
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+include(cmake/Resources.cmake)
 
 # Where the built bundle lands, for the tools and tests that load it as a host would.
 set(HUSHLING_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Hushling_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Parameters.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -191,7 +192,7 @@ bool HushlingAudioProcessor::acceptsMidi() const { return false; }
 bool HushlingAudioProcessor::producesMidi() const { return false; }
 bool HushlingAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* HushlingAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* HushlingAudioProcessor::createEditor() { return new HushlingAudioProcessorEditor (*this, parameters); }
 bool HushlingAudioProcessor::hasEditor() const { return true; }
 
 int HushlingAudioProcessor::getNumPrograms() { return 1; }
