@@ -56,3 +56,9 @@ target_compile_options(rnnoise PRIVATE -ffp-contract=off -fno-fast-math)
 set_source_files_properties("${rnnoiseGeneratedSource}" PROPERTIES COMPILE_OPTIONS "-O2;-g0")
 
 set_target_properties(rnnoise PROPERTIES C_VISIBILITY_PRESET hidden)
+
+# The generated code only touches its own instance's memory, behind guard regions; instrumenting it would make the
+# sanitizer builds run RNNoise many times slower without checking any code of ours.
+if(NOT HUSHLING_SANITIZER STREQUAL "")
+    set_property(SOURCE "${rnnoiseGeneratedSource}" APPEND PROPERTY COMPILE_OPTIONS "-fno-sanitize=all")
+endif()
