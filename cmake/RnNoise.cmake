@@ -12,6 +12,13 @@ find_program(HUSHLING_NODE node REQUIRED)
 find_program(HUSHLING_WASM2C wasm2c REQUIRED)
 find_path(HUSHLING_WASM_RT_INCLUDE_DIR wasm-rt.h REQUIRED)
 
+# Our runtime implements the interface of this wabt release; other releases generate code against another one.
+execute_process(COMMAND "${HUSHLING_WASM2C}" --version OUTPUT_VARIABLE wasm2cVersion OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT wasm2cVersion STREQUAL "1.0.32")
+    message(FATAL_ERROR "RNNoise: wasm2c ${wasm2cVersion} found, but the runtime in third_party/rnnoise is written "
+                        "for wabt 1.0.32 (Debian bookworm). Run scripts/setup.sh on Debian bookworm.")
+endif()
+
 set(rnnoiseGeneratedDir "${CMAKE_BINARY_DIR}/rnnoise")
 set(rnnoiseWasm "${rnnoiseGeneratedDir}/rnnoise.wasm")
 set(rnnoiseGeneratedSource "${rnnoiseGeneratedDir}/rnnoise_wasm.c")
@@ -21,7 +28,8 @@ add_custom_command(
     OUTPUT "${rnnoiseWasm}"
     COMMAND "${HUSHLING_NODE}" "${CMAKE_SOURCE_DIR}/cmake/extract-rnnoise-wasm.js"
             "${HUSHLING_RNNOISE_JS}" "${rnnoiseWasm}" "${HUSHLING_RNNOISE_WASM_SHA256}"
-    DEPENDS "${HUSHLING_RNNOISE_JS}" "${CMAKE_SOURCE_DIR}/cmake/extract-rnnoise-wasm.js"
+    # This file holds the pinned hash: changing it checks the module again.
+    DEPENDS "${HUSHLING_RNNOISE_JS}" "${CMAKE_SOURCE_DIR}/cmake/extract-rnnoise-wasm.js" "${CMAKE_CURRENT_LIST_FILE}"
     COMMENT "Extracting and checking the RNNoise WebAssembly module"
     VERBATIM)
 
