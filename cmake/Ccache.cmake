@@ -7,6 +7,7 @@ if(CCACHE_PROGRAM)
         "${CMAKE_COMMAND}" -E env
         CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
         "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
+        CCACHE_NOHASHDIR=true
         "${CCACHE_PROGRAM}")
     set(CMAKE_C_COMPILER_LAUNCHER ${ccacheLauncher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${ccacheLauncher})

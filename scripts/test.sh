@@ -7,17 +7,27 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 fuzz_seconds=${HUSHLING_FUZZ_SECONDS:-60}
+passed=0
+
+# Runs ctest and adds its passed tests to the total; set -e stops the script on any failure.
+run_tests() {
+    local log
+    log=$(mktemp)
+    ctest --output-on-failure -j2 "$@" 2>&1 | tee "$log"
+    passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
+    rm -f "$log"
+}
 
 echo "== Debug build and tests"
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/debug
-ctest --test-dir build/debug --output-on-failure -j2
+run_tests --test-dir build/debug
 
 echo "== AddressSanitizer build, tests and ${fuzz_seconds} s of fuzzing the state restore"
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DHUSHLING_SANITIZER=address -DHUSHLING_BUILD_FUZZERS=ON -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/asan
-ctest --test-dir build/asan --output-on-failure -j2
+run_tests --test-dir build/asan
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 build/asan/fuzz/StateFuzzer -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
@@ -26,4 +36,6 @@ build/asan/fuzz/StateFuzzer -max_total_time="$fuzz_seconds" -max_len=4096 -print
 echo "== ThreadSanitizer build and the tests that run threads"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_SANITIZER=thread -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/tsan
-ctest --test-dir build/tsan --output-on-failure -j2 -L threads
+run_tests --test-dir build/tsan -L threads
+
+echo "tests: $passed passed, 0 failed"

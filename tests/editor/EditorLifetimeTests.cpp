@@ -1,51 +1,12 @@
 // Windows come and go while the plug-in lives: two instances side by side, and a window reopened while audio runs.
 
 #include "EditorHarness.h"
+#include "BackgroundAudio.h"
 
 using namespace editor_harness;
 
 namespace
 {
-// The host's audio thread: blocks go through the processor until stopped.
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioProcessor& processor) : processor (processor)
-    {
-        processor.prepareToPlay (48000.0, 480);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-        processor.releaseResources();
-    }
-
-    int blocksProcessed() const { return blocks; }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 480);
-        juce::MidiBuffer midi;
-        juce::Random noise (1);
-
-        while (running)
-        {
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (channel, i, noise.nextFloat() * 0.2f - 0.1f);
-
-            processor.processBlock (buffer, midi);
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
@@ -80,7 +41,7 @@ TEST (EditorLifetime, ReopenedWhileAudioRunsShowsTheCurrentValues)
 {
     HushlingAudioProcessor processor;
     processor.parameters.getParameter (cleanID)->setValueNotifyingHost (0.0f);
-    AudioThread audio (processor);
+    BackgroundAudio audio (processor);
 
     for (int opening = 0; opening < 5; ++opening)
     {

@@ -1,7 +1,8 @@
 // The built bundle's window in a real X11 host window, opened through JUCE's VST3 hosting as a host does, while
 // the host's audio thread keeps processing.
 
-#include "HostedPlugin.h"
+#include "HostedBundle.h"
+#include "BackgroundAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -22,41 +23,6 @@ void runMessageLoop (int milliseconds)
             juce::Thread::sleep (1);
 }
 
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioProcessor& processor) : processor (processor)
-    {
-        processor.prepareToPlay (48000.0, 480);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-        processor.releaseResources();
-    }
-
-    int blocksProcessed() const { return blocks; }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 480);
-        juce::MidiBuffer midi;
-
-        while (running)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
@@ -64,13 +30,12 @@ private:
 
 TEST (HostedEditor, OpensAndClosesInAHostWindowWhileAudioRuns)
 {
-    juce::String error;
-    auto instance = hosting::loadBundle (juce::File (HUSHLING_VST3_BUNDLE_PATH), 48000.0, 480, error);
-    ASSERT_NE (instance, nullptr) << error;
+    auto instance = loadBuiltBundle (48000.0, 480);
+    ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
 
     {
-        AudioThread audio (*instance);
+        BackgroundAudio audio (*instance);
 
         for (int opening = 0; opening < 3; ++opening)
         {

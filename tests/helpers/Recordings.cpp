@@ -2,28 +2,12 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
-{
-    const auto extension = file.getFileExtension().toLowerCase();
-
-    if (extension == ".wav")
-        return std::make_unique<juce::WavAudioFormat>();
-    if (extension == ".aif" || extension == ".aiff")
-        return std::make_unique<juce::AiffAudioFormat>();
-    if (extension == ".flac")
-        return std::make_unique<juce::FlacAudioFormat>();
-    if (extension == ".ogg")
-        return std::make_unique<juce::OggVorbisAudioFormat>();
-
-    return nullptr;
-}
-} // namespace
 
 void writeRecording (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitDepth)
 {
-    auto format = formatFor (file);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
     ASSERT_NE (format, nullptr) << file.getFullPathName();
 
     file.deleteFile();
