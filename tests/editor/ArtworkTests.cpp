@@ -55,7 +55,7 @@ TEST_P (EmbeddedPicture, IsAnEightBitPngOfItsSizeAndFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, EmbeddedPicture, testing::ValuesIn (pictures),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 struct Well
 {
@@ -80,7 +80,7 @@ TEST_P (BackgroundWell, IsAFlatRedDiscCentredUnderItsKnob)
 
     for (int py = (int) (centre.y - reach); py <= (int) (centre.y + reach); ++py)
         for (int px = (int) (centre.x - reach); px <= (int) (centre.x + reach); ++px)
-            if (centre.getDistanceFrom ({ px + 0.5f, py + 0.5f }) < reach && background.getPixelAt (px, py) == wellRed)
+            if (centre.getDistanceFrom ({ (float) px + 0.5f, (float) py + 0.5f }) < reach && background.getPixelAt (px, py) == wellRed)
             {
                 ++count;
                 x += px + 0.5;
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P (Wells, BackgroundWell,
                           testing::Values (Well { "Clean", { 545.0f, 221.0f }, 304.0f },
                                            Well { "Speed", { 413.0f, 271.0f }, 117.0f },
                                            Well { "Filter", { 677.0f, 271.0f }, 117.0f }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // The value boxes and the switch draw over the ground: anything painted there would show through or clash.
 TEST (BackgroundGround, IsPlainBlackUnderTheValueBoxesAndAroundTheSwitch)
@@ -171,4 +171,4 @@ TEST_P (MonoSwitchPicture, IsAPillWithTheDiscAtItsEndAndTransparentAround)
 INSTANTIATE_TEST_SUITE_P (States, MonoSwitchPicture,
                           testing::Values (SwitchPicture { "Off", BinaryData::temp_binary_data_1, BinaryData::temp_binary_data_1Size, { 128, 128, 128 }, 266.5f },
                                            SwitchPicture { "On", BinaryData::temp_binary_data_2, BinaryData::temp_binary_data_2Size, { 0, 213, 79 }, 812.5f }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

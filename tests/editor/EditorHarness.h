@@ -70,7 +70,7 @@ inline juce::Label& valueBoxOf (juce::Slider& knob)
 class SimulatedMouse
 {
 public:
-    explicit SimulatedMouse (juce::Component& window) : window (window) {}
+    explicit SimulatedMouse (juce::Component& windowToDrive) : window (windowToDrive) {}
 
     void press (juce::Point<int> point, int clicks = 1)
     {

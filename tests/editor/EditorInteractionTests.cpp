@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P (Texts, ValueBoxTyping,
                                            TypedValue { "FilterHertz", filterID, { 677, 271 }, "250 Hz", 250.0f, "250 Hz" },
                                            TypedValue { "FilterRoundsToWholeHertz", filterID, { 677, 271 }, "119.6", 120.0f, "120 Hz" },
                                            TypedValue { "FilterClampedToItsRange", filterID, { 677, 271 }, "1000", 500.0f, "500 Hz" }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 class MonoSwitchClick : public testing::TestWithParam<juce::Point<int>>
 {
@@ -130,7 +130,7 @@ TEST_P (MonoSwitchClick, TogglesMonoOnEveryClick)
 
 INSTANTIATE_TEST_SUITE_P (Points, MonoSwitchClick,
                           testing::Values (juce::Point<int> (512, 359), juce::Point<int> (496, 343), juce::Point<int> (529, 376)),
-                          [] (const auto& info) { return "At" + std::to_string (info.param.x) + "_" + std::to_string (info.param.y); });
+                          [] (const auto& testInfo) { return "At" + std::to_string (testInfo.param.x) + "_" + std::to_string (testInfo.param.y); });
 
 TEST (MonoSwitchClick, ShowsThePictureOfTheNewState)
 {

@@ -1,16 +1,12 @@
 // Windows come and go while the plug-in lives: two instances side by side, and a window reopened while audio runs.
 
-#include "EditorHarness.h"
 #include "BackgroundAudio.h"
+#include "EditorHarness.h"
 
 using namespace editor_harness;
 
 namespace
 {
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
-
 const juce::Point<int> cleanCentre { 545, 221 };
 } // namespace
 

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P (Ends, ThumbDot,
                                            ThumbDotCase { "SpeedMaximum", speedID, 1.0f, { 422.4f, 283.9f } },
                                            ThumbDotCase { "FilterMinimum", filterID, 0.0f, { 667.6f, 283.9f } },
                                            ThumbDotCase { "FilterMaximum", filterID, 1.0f, { 686.4f, 283.9f } }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Pixels of the switch picture in the window: the pill's middle, between the disc's two places, and the
 // transparent strip above it.
@@ -130,13 +130,16 @@ TEST (MonoSwitchLook, HostAutomationFlipsThePicture)
 {
     OpenEditor open;
 
-    for (const auto [on, colour] : { std::pair { false, juce::Colour (128, 128, 128) }, std::pair { true, juce::Colour (0, 213, 79) } })
+    struct Case { bool on; juce::Colour pill; };
+    const Case cases[] { { false, juce::Colour (128, 128, 128) }, { true, juce::Colour (0, 213, 79) } };
+
+    for (const auto& c : cases)
     {
         // Automation arrives on the host's audio thread; the attachment carries it over to the message thread.
-        std::thread ([&] { open.parameter (monoID).setValueNotifyingHost (on ? 1.0f : 0.0f); }).join();
+        std::thread ([&] { open.parameter (monoID).setValueNotifyingHost (c.on ? 1.0f : 0.0f); }).join();
         runMessageLoop (50);
 
         const auto pixel = open.snapshot().getPixelAt (pillMiddle.x, pillMiddle.y);
-        EXPECT_TRUE (near (pixel, colour, 2)) << "mono " << on << ": " << pixel.toDisplayString (false);
+        EXPECT_TRUE (near (pixel, c.pill, 2)) << "mono " << c.on << ": " << pixel.toDisplayString (false);
     }
 }

@@ -1,8 +1,8 @@
 // The built bundle's window in a real X11 host window, opened through JUCE's VST3 hosting as a host does, while
 // the host's audio thread keeps processing.
 
-#include "HostedBundle.h"
 #include "BackgroundAudio.h"
+#include "HostedBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,6 @@ void runMessageLoop (int milliseconds)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
-
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
 } // namespace
 
 TEST (HostedEditor, OpensAndClosesInAHostWindowWhileAudioRuns)
