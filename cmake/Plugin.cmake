@@ -49,3 +49,9 @@ include(cmake/Resources.cmake)
 # Where the built bundle lands, for the tools and tests that load it as a host would.
 set(HUSHLING_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Hushling_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 include(cmake/Vst3WrapperFix.cmake)
+
+# An instrumented bundle takes the sanitizer runtime from the host process that loads it (clang links that runtime
+# into executables only), so in sanitizer builds its symbols are left for the host to provide.
+if(NOT HUSHLING_SANITIZER STREQUAL "" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_link_options(Hushling_VST3 PRIVATE -Wl,-z,undefs)
+endif()

@@ -10,7 +10,7 @@ fi
 
 packages=(
     # build
-    build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build ccache pkg-config clang lld libclang-rt-14-dev
     # JUCE 7 with its CMake support and the Linux libraries it builds against
     juce-modules-source
     # the audio file formats the renderer reads and writes
