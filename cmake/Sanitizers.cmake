@@ -2,9 +2,6 @@
 if(HUSHLING_SANITIZER STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # Reading a vector between its size and its capacity is an error too: the chain's work buffers are
-    # vectors resized per block inside a capacity reserved in advance.
-    add_compile_definitions(_GLIBCXX_SANITIZE_VECTOR=1)
 elseif(HUSHLING_SANITIZER STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)

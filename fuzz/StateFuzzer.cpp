@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace
 {
 std::array<float, 4> valuesOf (HushlingAudioProcessor& processor)

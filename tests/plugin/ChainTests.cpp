@@ -206,30 +206,34 @@ TEST (Chain, ABlockLongerThanAnnouncedComesOutAsInAnnouncedBlocks)
 
 TEST (Chain, OddBlocksAt44100ReadNothingPastTheirSamples)
 {
-    // Every channel of every block lives in a heap array of exactly its length, so that the AddressSanitizer
-    // build catches a read past the host's samples or past the work buffers' valid ones.
-    Stream stream (44100, 1023);
-    int position = 0;
-
-    for (const int length : { 1, 37, 441, 511, 1023, 127, 2, 3000, 999, 555 })
+    // Every host channel lives in a heap array of exactly its block's length, and blocks of the announced size fill
+    // the work buffers to the end of their allocation, so the AddressSanitizer build catches any read past the host's
+    // samples or past the valid 48 kHz samples, the one the return conversion may take beyond a block included.
+    for (const int announced : { 513, 777, 1023, 1999 })
     {
-        std::vector<std::unique_ptr<float[]>> channels;
-        std::vector<float*> pointers;
+        Stream stream (44100, announced);
+        int position = 0;
 
-        for (int channel = 0; channel < 2; ++channel)
+        for (const int length : { announced, announced, announced, announced + 1000, 1, 37, announced })
         {
-            channels.push_back (std::make_unique<float[]> ((size_t) length));
-            pointers.push_back (channels.back().get());
+            std::vector<std::unique_ptr<float[]>> channels;
+            std::vector<float*> pointers;
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                channels.push_back (std::make_unique<float[]> ((size_t) length));
+                pointers.push_back (channels.back().get());
+            }
+
+            juce::AudioBuffer<float> block (pointers.data(), 2, length);
+            fillWithSignal (block, position);
+            juce::MidiBuffer midi;
+            stream.processor.processBlock (block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_TRUE (std::isfinite (block.getSample (channel, i)));
         }
-
-        juce::AudioBuffer<float> block (pointers.data(), 2, length);
-        fillWithSignal (block, position);
-        juce::MidiBuffer midi;
-        stream.processor.processBlock (block, midi);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < length; ++i)
-                ASSERT_TRUE (std::isfinite (block.getSample (channel, i)));
     }
 }
 
