@@ -20,7 +20,8 @@ juce_add_plugin(Hushling
 target_sources(Hushling PRIVATE
     source/Parameters.cpp
     source/PluginEditor.cpp
-    source/PluginProcessor.cpp)
+    source/PluginProcessor.cpp
+    source/StateFrame.cpp)
 
 target_include_directories(Hushling PUBLIC source)
 

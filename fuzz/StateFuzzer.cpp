@@ -3,6 +3,7 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "StateFrame.h"
 
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ std::array<float, 4> valuesOf (HushlingAudioProcessor& processor)
 
 bool isAcceptedFrame (const uint8_t* data, int size)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    const auto xml = readStateFrame (data, size);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("PARAMETERS");
 }
 } // namespace

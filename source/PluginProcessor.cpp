@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Parameters.h"
+#include "StateFrame.h"
 #include "PluginEditor.h"
 
 namespace
@@ -210,7 +211,7 @@ void HushlingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HushlingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateFrame (data, sizeInBytes);
 
     // A state that is not ours is ignored and the current values stay. The root's letter case is not
     // significant: older projects may have written it in lower case.

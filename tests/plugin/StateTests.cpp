@@ -66,6 +66,16 @@ juce::String params (const juce::String& children, const juce::String& root = "P
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + children + "</" + root + ">";
 }
+
+// The text's last byte starts a four-byte character that the text does not hold: JUCE's own parser would read past
+// the end of it.
+juce::MemoryBlock truncatedMultiByteCharacter()
+{
+    constexpr int textLength = 90;
+    auto block = frame (params (R"(<PARAM id="clean" value="10.0"/><PARAM id="speed" value="10.0"/>)"), textLength);
+    static_cast<uint8_t*> (block.getData())[8 + textLength - 1] = 0xf0;
+    return block;
+}
 } // namespace
 
 TEST (StateSave, NewInstanceWritesTheDefaultFrameByteForByte)
@@ -106,6 +116,7 @@ TEST_F (StateRestore, BadFramesChangeNothing)
         { "not XML", frame ("this is not a saved state") },
         { "cut-off XML", frame (params (R"(<PARAM id="clean" value="10.0"/>)").upToFirstOccurrenceOf ("value=", false, false)) },
         { "other root", frame (params (R"(<PARAM id="clean" value="10.0"/>)", "PRESET")) },
+        { "invalid UTF-8", truncatedMultiByteCharacter() },
     };
 
     for (const auto& c : cases)
