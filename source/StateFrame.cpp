@@ -21,5 +21,16 @@ std::unique_ptr<juce::XmlElement> readStateFrame (const void* data, int sizeInBy
     if (! juce::CharPointer_UTF8::isValidString (text, length))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    const auto xml = juce::String::fromUTF8 (text, length);
+
+    // JUCE's parser loops forever on a processing instruction followed by text inside an element. A saved state
+    // holds none beyond the leading XML declaration, so text with another one is refused.
+    const auto firstInstruction = xml.indexOf ("<?");
+    const auto startsWithDeclaration = firstInstruction >= 0 && xml.substring (0, firstInstruction).trim().isEmpty();
+    const auto body = startsWithDeclaration ? xml.fromFirstOccurrenceOf ("?>", false, false) : xml;
+
+    if (body.contains ("<?"))
+        return {};
+
+    return juce::parseXML (xml);
 }

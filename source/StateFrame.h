@@ -6,6 +6,6 @@
 // juce::AudioProcessor::copyXmlToBinary; reading it is here.
 //
 // Returns the parsed XML, or nothing when the block is not such a frame. Unlike JUCE's own reader it refuses text
-// that is not valid UTF-8: JUCE's XML parser reads past the end of malformed text, and a corrupt project must never
-// crash the host.
+// that JUCE's XML parser mishandles (malformed UTF-8, which it reads past the end of, and processing instructions
+// after the declaration, on which it can loop forever): a corrupt project must never crash or hang the host.
 std::unique_ptr<juce::XmlElement> readStateFrame (const void* data, int sizeInBytes);

@@ -117,6 +117,7 @@ TEST_F (StateRestore, BadFramesChangeNothing)
         { "cut-off XML", frame (params (R"(<PARAM id="clean" value="10.0"/>)").upToFirstOccurrenceOf ("value=", false, false)) },
         { "other root", frame (params (R"(<PARAM id="clean" value="10.0"/>)", "PRESET")) },
         { "invalid UTF-8", truncatedMultiByteCharacter() },
+        { "instruction inside the root", frame (params (R"(<PARAM id="clean" value="10.0"/><?pi data?>text)")) },
     };
 
     for (const auto& c : cases)
