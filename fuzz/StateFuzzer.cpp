@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
@@ -25,17 +24,20 @@ bool isAcceptedFrame (const uint8_t* data, int size)
     const auto xml = readStateFrame (data, size);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("PARAMETERS");
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+// One processor for the whole run. JUCE and the processor live in one object so that they are torn down in the
+// right order at exit, before the statics JUCE creates on the way.
+struct Harness
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    return 0;
-}
+    juce::ScopedJuceInitialiser_GUI juce;
+    HushlingAudioProcessor processor;
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static HushlingAudioProcessor processor;
+    static Harness harness;
+    auto& processor = harness.processor;
 
     const auto sizeInBytes = (int) std::min<size_t> (size, 1 << 20);
     const auto before = valuesOf (processor);

@@ -30,7 +30,7 @@ cmake --build build/asan
 run_tests --test-dir build/asan
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-build/asan/fuzz/StateFuzzer -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
+build/asan/fuzz/StateFuzzer -max_total_time="$fuzz_seconds" -timeout=10 -max_len=4096 -print_final_stats=1 \
     "$corpus" fuzz/corpus/state
 
 echo "== ThreadSanitizer build and the tests that run threads"
