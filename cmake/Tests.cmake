@@ -3,7 +3,8 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-set(HUSHLING_TEST_FAILURE_PATTERNS "JUCE Assertion failure;Leaked objects detected")
+# One regular expression, not a list: gtest_discover_tests flattens its properties into one list.
+set(HUSHLING_TEST_FAILURE_PATTERNS "JUCE Assertion failure|Leaked objects detected")
 
 # hushling_add_gtest(target [LABELS label...])
 function(hushling_add_gtest target)

@@ -9,13 +9,15 @@ bash scripts/setup.sh
 fuzz_seconds=${HUSHLING_FUZZ_SECONDS:-60}
 passed=0
 
-# Runs ctest and adds its passed tests to the total; set -e stops the script on any failure.
+# Runs ctest and adds its passed tests to the total; any failure, or a run without tests, stops the script.
 run_tests() {
-    local log
+    local log count
     log=$(mktemp)
-    ctest --output-on-failure -j2 "$@" 2>&1 | tee "$log"
-    passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
+    ctest --output-on-failure --no-tests=error -j2 "$@" 2>&1 | tee "$log"
+    count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
     rm -f "$log"
+    [ -n "$count" ] || { echo "test.sh: no test results from ctest $*" >&2; exit 1; }
+    passed=$((passed + count))
 }
 
 echo "== Debug build and tests"

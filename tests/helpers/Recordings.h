@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <gtest/gtest.h>
+
 // Audio files for the renderer's tests, written and read with JUCE's own formats.
 struct Recording
 {
@@ -23,3 +25,14 @@ juce::AudioBuffer<float> roomNoise (int numSamples, double sampleRate, float lev
 // Sentences spoken by espeak-ng with pauses between them, at `sampleRate`, peaking at -3 dBFS; empty (and the test
 // failed) when espeak-ng is missing.
 juce::AudioBuffer<float> spokenSentences (double sampleRate);
+
+// A renderer test over a table of cases, with a fresh folder for its files that is removed afterwards.
+template <typename Case>
+class RenderTest : public testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::createTempFile ("hushling-render");
+};

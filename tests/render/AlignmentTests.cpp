@@ -36,13 +36,8 @@ int bestLag (const float* input, const float* output, int numSamples, int maxLag
     return bestLag;
 }
 
-class RenderAlignment : public testing::TestWithParam<AlignmentCase>
+class RenderAlignment : public RenderTest<AlignmentCase>
 {
-protected:
-    void SetUp() override { folder.createDirectory(); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::createTempFile ("hushling-alignment");
 };
 
 TEST_P (RenderAlignment, SpeechComesOutWhereItWentIn)

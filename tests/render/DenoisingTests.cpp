@@ -24,13 +24,8 @@ double decibels (double energyRatio)
     return 10.0 * std::log10 (energyRatio);
 }
 
-class RenderDenoising : public testing::TestWithParam<double>
+class RenderDenoising : public RenderTest<double>
 {
-protected:
-    void SetUp() override { folder.createDirectory(); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::createTempFile ("hushling-denoising");
 };
 
 TEST_P (RenderDenoising, PausesLoseTheirNoiseAndSpeechKeepsItsLevel)

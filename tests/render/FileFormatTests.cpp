@@ -20,13 +20,8 @@ struct FileCase
     const char* outputFormat;
 };
 
-class RenderFileFormats : public testing::TestWithParam<FileCase>
+class RenderFileFormats : public RenderTest<FileCase>
 {
-protected:
-    void SetUp() override { folder.createDirectory(); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::createTempFile ("hushling-formats");
 };
 
 TEST_P (RenderFileFormats, OutputKeepsLengthRateChannelsAndBitDepth)
