@@ -112,8 +112,7 @@ void HushlingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 int HushlingAudioProcessor::engineFramesFor (int numSamples) const noexcept
 {
-    const auto ratio = (double) (engineSampleRate / hushling.sampleRate);
-    return (int) ((double) numSamples * ratio);
+    return (int) ((double) numSamples * rateRatio());
 }
 
 bool HushlingAudioProcessor::isReadyFor (const juce::AudioBuffer<float>& buffer) const noexcept
@@ -126,7 +125,7 @@ void HushlingAudioProcessor::processSection (juce::AudioBuffer<float>& buffer, i
     hushling.applyTargets();
 
     const auto numChannels = buffer.getNumChannels();
-    const auto ratio = (double) (engineSampleRate / hushling.sampleRate);
+    const auto ratio = rateRatio();
     const auto engineFrames = engineFramesFor (numSamples);
 
     for (int channel = 0; channel < numChannels; ++channel)

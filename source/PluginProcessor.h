@@ -60,6 +60,8 @@ public:
     std::unique_ptr<juce::LagrangeInterpolator> resamplerOut[2];
 
 private:
+    // Engine rate over host rate, divided in single precision as the converters have always been given it.
+    double rateRatio() const noexcept { return (double) (engineSampleRate / hushling.sampleRate); }
     bool isReadyFor (const juce::AudioBuffer<float>& buffer) const noexcept;
     void processSection (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void filterAndFold (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;

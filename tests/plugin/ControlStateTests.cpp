@@ -79,7 +79,7 @@ TEST (ControlState, FilterRampsTwoDrawsPerCurveUpdate)
 {
     // Resting at 20 Hz at 44.1 kHz (4 steps), Filter set to 120: 45 and 70, then 95 and 120, then 120 on both.
     Hushling<float> hushling;
-        prepareAndRest (hushling, 44100.0f);
+    prepareAndRest (hushling, 44100.0f);
     hushling.setTargets (0.0f, 0.0f, 120.0f, true);
     hushling.applyTargets();
 
@@ -116,7 +116,7 @@ TEST (ControlState, CoefficientsMatchTheButterworthHighPass)
 TEST (ControlState, AChangeRampsFromTheCurrentValueAndLeavesOtherRampsUndisturbed)
 {
     Hushling<float> hushling;
-        prepareAndRest (hushling, 48000.0f);
+    prepareAndRest (hushling, 48000.0f);
     hushling.setTargets (60.0f, 100.0f, 20.0f, true);
     hushling.applyTargets();
 
@@ -140,7 +140,7 @@ TEST (ControlState, AChangeRampsFromTheCurrentValueAndLeavesOtherRampsUndisturbe
 TEST (ControlState, ChangesTakeEffectAtOnceWithoutARamp)
 {
     Hushling<float> hushling;
-        prepareAndRest (hushling, 10000.0f);
+    prepareAndRest (hushling, 10000.0f);
     hushling.setTargets (42.0f, 7.0f, 300.0f, false);
     hushling.applyTargets();
 
