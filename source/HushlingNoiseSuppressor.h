@@ -100,6 +100,7 @@ public:
         mono = latestMono.load (std::memory_order_relaxed);
     }
 
+private:
     // Equal within float precision: such a change is no change and must not restart a ramp.
     static bool isApproximatelyEqual (SampleType a, SampleType b) noexcept
     {
@@ -111,7 +112,6 @@ public:
             || difference <= std::numeric_limits<SampleType>::epsilon() * std::max (std::abs (a), std::abs (b));
     }
 
-private:
     static void aim (Smoother& smoother, SampleType target) noexcept
     {
         if (! isApproximatelyEqual (target, smoother.getTargetValue()))
