@@ -23,6 +23,9 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # a real X display for the window tests, and the example recording
     xvfb xauth espeak-ng sox
+    # the Windows build (scripts/build-windows.sh builds its libraries from Debian's source packages) and Wine to
+    # run its tests
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
 )
 
 missing=()
