@@ -4,25 +4,11 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace Steinberg;
-
-std::array<uint8_t, 16> classID (uint32_t first, uint32_t second, const char* manufacturer, const char* plugin)
-{
-    std::array<uint8_t, 16> bytes {};
-    const uint32_t words[] { first, second, (uint32_t) juce::ByteOrder::bigEndianInt (manufacturer),
-                             (uint32_t) juce::ByteOrder::bigEndianInt (plugin) };
-
-    for (size_t w = 0; w < 4; ++w)
-        for (size_t b = 0; b < 4; ++b)
-            bytes[w * 4 + b] = (uint8_t) (words[w] >> (24 - 8 * b));
-
-    return bytes;
-}
 
 std::array<uint8_t, 16> bytesOf (const TUID id)
 {
@@ -31,22 +17,59 @@ std::array<uint8_t, 16> bytesOf (const TUID id)
     return bytes;
 }
 
+// A class ID from its four 32-bit words, in the memory layout of the platform's VST3 SDK: each word most significant
+// byte first, except on Windows, where the first two words take a COM GUID's little-endian fields. Hosts print and
+// store the same ID on both.
+std::array<uint8_t, 16> classID (uint32_t first, uint32_t second, const char* manufacturer, const char* plugin)
+{
+    const auto third = (uint32_t) juce::ByteOrder::bigEndianInt (manufacturer);
+    const auto fourth = (uint32_t) juce::ByteOrder::bigEndianInt (plugin);
+    const TUID id = INLINE_UID (first, second, third, fourth);
+    return bytesOf (id);
+}
+
+// The module binary inside the bundle, and its entry and exit functions, as each platform's VST3 hosts know them.
+#if JUCE_WINDOWS
+const char* const moduleBinary = "Contents/x86_64-win/Hushling Noise Suppressor.vst3";
+
+bool enterModule (juce::DynamicLibrary& library)
+{
+    auto* entry = reinterpret_cast<bool (*)()> (library.getFunction ("InitDll"));
+    return entry != nullptr && entry();
+}
+
+void exitModule (juce::DynamicLibrary& library)
+{
+    if (auto* exit = reinterpret_cast<bool (*)()> (library.getFunction ("ExitDll")))
+        exit();
+}
+#else
+const char* const moduleBinary = "Contents/x86_64-linux/Hushling Noise Suppressor.so";
+
+bool enterModule (juce::DynamicLibrary& library)
+{
+    auto* entry = reinterpret_cast<bool (*) (void*)> (library.getFunction ("ModuleEntry"));
+    return entry != nullptr && entry (library.getNativeHandle());
+}
+
+void exitModule (juce::DynamicLibrary& library)
+{
+    if (auto* exit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
+        exit();
+}
+#endif
+
 struct LoadedModule
 {
     LoadedModule()
     {
-        const auto binary = builtBundle().getChildFile ("Contents/x86_64-linux/Hushling Noise Suppressor.so");
-        handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-
-        if (handle == nullptr)
+        if (! library.open (builtBundle().getChildFile (moduleBinary).getFullPathName()) || ! enterModule (library))
             return;
 
-        using ModuleEntry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*)();
+        entered = true;
 
-        if (auto* entry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry")); entry != nullptr && entry (handle))
-            if (auto* get = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory")))
-                factory = get();
+        if (auto* get = reinterpret_cast<IPluginFactory* (*)()> (library.getFunction ("GetPluginFactory")))
+            factory = get();
     }
 
     ~LoadedModule()
@@ -54,15 +77,12 @@ struct LoadedModule
         if (factory != nullptr)
             factory->release();
 
-        if (handle != nullptr)
-        {
-            if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-                exit();
-            dlclose (handle);
-        }
+        if (entered)
+            exitModule (library);
     }
 
-    void* handle = nullptr;
+    juce::DynamicLibrary library;
+    bool entered = false;
     IPluginFactory* factory = nullptr;
 };
 } // namespace
@@ -70,7 +90,7 @@ struct LoadedModule
 TEST (Factory, ReportsTheVendorAndTheProductClasses)
 {
     LoadedModule module;
-    ASSERT_NE (module.factory, nullptr) << dlerror();
+    ASSERT_NE (module.factory, nullptr) << "cannot load " << moduleBinary;
 
     PFactoryInfo info;
     ASSERT_EQ (module.factory->getFactoryInfo (&info), kResultOk);

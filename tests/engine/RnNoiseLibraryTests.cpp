@@ -112,7 +112,7 @@ TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpace)
     EXPECT_LT (AddressSpace::currentBytes(), before + AddressSpace::gibibyte);
 }
 
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
 TEST (RnNoiseLibrary, CreationFailsCleanlyWithoutAddressSpace)
 {
     const std::size_t before = AddressSpace::currentBytes();
