@@ -7,6 +7,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # build writes into them are given in that form.
 set(HUSHLING_BUILD_PATH_PREFIX "Z:")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/helpers/with-wine.sh")
+set(HUSHLING_WINDOW_TEST_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" --own-prefix)
 
 # MinGW's static runtime libraries bring debug sections that a release bundle need not carry (a third of its size).
 add_link_options($<$<CONFIG:Release>:-s>)

@@ -3,7 +3,9 @@
 #include <cstddef>
 
 #if defined(_WIN32)
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #else
  #include <sys/resource.h>
