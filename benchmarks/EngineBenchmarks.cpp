@@ -1,4 +1,4 @@
-// What the denoiser costs: RNNoise per frame and channel, the engine per stereo block, and memory per engine.
+// What the denoiser costs: RNNoise per frame and channel, the engine per stereo block, and making states and engines.
 // realtime_factor is seconds of audio processed per second of CPU time.
 #include "RnNoiseCommonPlugin.h"
 #include "TestSignals.h"
@@ -6,9 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -25,14 +22,6 @@ std::vector<float> speechInNoise (std::uint32_t seed)
 benchmark::Counter realTimeFactor (double audioSecondsPerIteration)
 {
     return benchmark::Counter (audioSecondsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-double residentBytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    double totalPages = 0, residentPages = 0;
-    statm >> totalPages >> residentPages;
-    return residentPages * static_cast<double> (sysconf (_SC_PAGESIZE));
 }
 
 void rnnoiseFramePerChannel (benchmark::State& state)
@@ -78,37 +67,44 @@ void engineStereoBlock (benchmark::State& state)
 }
 BENCHMARK (engineStereoBlock)->Arg (64)->Arg (480)->Arg (512)->Arg (4096);
 
-// Resident memory each stereo engine adds once it has run for a second, and the address space it reserves.
-void memoryPerStereoEngine (benchmark::State& state)
+// Making a state: one RNNoise instance with the built-in model, ready for its first frame. Destroying it is timed
+// apart, since the engine a host replaces is destroyed too.
+void rnnoiseCreate (benchmark::State& state)
 {
-    constexpr int engineCount = 8;
-    constexpr std::size_t blockSize = 512;
-    const std::vector<float> input = speechInNoise (4);
-    std::vector<float> leftOut (blockSize), rightOut (blockSize);
-    float* out[] = { leftOut.data(), rightOut.data() };
-    double residentGrowth = 0;
-
     for (auto _ : state)
     {
-        const double before = residentBytes();
-        std::vector<std::shared_ptr<RnNoiseCommonPlugin>> engines;
-
-        for (int e = 0; e < engineCount; ++e)
-        {
-            engines.push_back (std::make_shared<RnNoiseCommonPlugin> (2));
-            engines.back()->initialize();
-
-            for (std::size_t start = 0; start + blockSize <= 48000; start += blockSize)
-            {
-                const float* in[] = { input.data() + start, input.data() + start };
-                engines.back()->process (in, out, blockSize, 0.5f, 20);
-            }
-        }
-
-        residentGrowth = (residentBytes() - before) / engineCount;
+        DenoiseState* const denoiser = rnnoise_create();
+        benchmark::DoNotOptimize (denoiser);
+        state.PauseTiming();
+        rnnoise_destroy (denoiser);
+        state.ResumeTiming();
     }
-
-    state.counters["resident_MiB_per_engine"] = residentGrowth / (1024.0 * 1024.0);
 }
-BENCHMARK (memoryPerStereoEngine)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (rnnoiseCreate)->Unit (benchmark::kMicrosecond);
+
+void rnnoiseDestroy (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        DenoiseState* const denoiser = rnnoise_create();
+        state.ResumeTiming();
+        rnnoise_destroy (denoiser);
+    }
+}
+BENCHMARK (rnnoiseDestroy)->Unit (benchmark::kMicrosecond);
+
+// A stereo engine made, initialised and sized for 512-sample blocks at 44.1 kHz, as prepareToPlay makes it, then
+// dropped.
+void engineStereoLifetime (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto engine = std::make_shared<RnNoiseCommonPlugin> (2);
+        engine->initialize();
+        engine->reserve (558);
+        benchmark::DoNotOptimize (engine.get());
+    }
+}
+BENCHMARK (engineStereoLifetime)->Unit (benchmark::kMicrosecond);
 } // namespace
