@@ -1,73 +1,60 @@
-# JUCE 7.0.5's VST3 wrapper copies a std::vector on every process() call (juce_VST3Common.h,
-# `const auto mapping = map[busIndex];`), which allocates on the host's audio thread. The wrapper's
-# translation unit gets a corrected copy of that one header, found ahead of the system's JUCE tree;
-# the system's files stay untouched. The build stops if the line is not where it was, so a JUCE update
-# is noticed and this fix is reviewed or dropped.
-set(vst3CommonHeader "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
-set(vst3Overlay "${CMAKE_BINARY_DIR}/juce-overlay")
-set(allocatingLine "const auto mapping = map[busIndex];")
+# Fixes to JUCE 7.0.5's VST3 binding. Each is a patch in cmake/juce-patches/, applied at configure time to a copy of
+# the JUCE file in the build tree, which the plug-in's wrapper finds ahead of the system's JUCE; the system's files
+# stay untouched. A patch must apply exactly (no fuzz), so a JUCE update stops the build until each fix is reviewed
+# or dropped.
+#
+# juce_VST3Common.h:
+# - the wrapper copied a std::vector on every process() call, allocating on the host's audio thread;
+# - a host that processes with more channels than the layout it was left with after a refused proposal (Ardour on a
+#   mono track with strict I/O) got silence: the layout's channels are now processed, and a mono result is written
+#   to every host channel of its bus.
+#
+# juce_VST3_Wrapper.cpp (the plug-in's VST3 translation unit is compiled from the copy instead of JUCE's):
+# - the factory lists a third class, the compatibility class of source/vst3/PluginCompatibility.h, which tells hosts
+#   through IPluginCompatibility that our audio module class replaces no older class;
+# - every class reports SDK "VST 3.7.12", not the "VST 3.7.2" of the SDK that JUCE bundles;
+# - the copy's includes of its neighbours in JUCE's folder name the module instead.
+set(juceOverlay "${CMAKE_BINARY_DIR}/juce-overlay")
 
-file(READ "${vst3CommonHeader}" vst3Common)
-string(FIND "${vst3Common}" "${allocatingLine}" allocatingLineAt)
+function(hushling_patch_juce_file relativePath)
+    set(original "${JUCE_MODULES_DIR}/${relativePath}")
+    cmake_path(GET relativePath FILENAME fileName)
+    set(fix "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-patches/${fileName}.patch")
+    set(patched "${juceOverlay}/${relativePath}")
+    cmake_path(GET patched PARENT_PATH patchedDirectory)
+    file(MAKE_DIRECTORY "${patchedDirectory}")
 
-if(allocatingLineAt EQUAL -1)
-    message(FATAL_ERROR "juce_VST3Common.h no longer holds '${allocatingLine}': review cmake/Vst3WrapperFix.cmake")
-endif()
+    execute_process(
+        COMMAND patch --batch --fuzz=0 --silent --reject-file=- "--output=${patched}.new" "${original}" "${fix}"
+        RESULT_VARIABLE failed
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
 
-string(REPLACE "${allocatingLine}" "const auto& mapping = map[busIndex];" vst3Common "${vst3Common}")
-file(CONFIGURE OUTPUT "${vst3Overlay}/juce_audio_processors/format_types/juce_VST3Common.h"
-     CONTENT "${vst3Common}" @ONLY)
-
-target_include_directories(Hushling_VST3 BEFORE PRIVATE "${vst3Overlay}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vst3CommonHeader}")
-
-# JUCE 7.0.5's VST3 factory lists two classes, each reporting the SDK version JUCE bundles ("VST 3.7.2"), and no
-# compatibility class, through which today's hosts learn which older plug-in classes a plug-in replaces. The
-# wrapper's translation unit is compiled from a corrected copy instead: every class reports "VST 3.7.12", and a third
-# class (source/vst3/PluginCompatibility.h) answers that our audio module class replaces none. Every text the copy
-# changes must stand in JUCE's file exactly as often as expected, so a JUCE update stops the build.
-function(hushling_replace_checked contentVariable expectedCount from to)
-    set(content "${${contentVariable}}")
-    string(REPLACE "${from}" "" without "${content}")
-    string(LENGTH "${content}" contentLength)
-    string(LENGTH "${without}" withoutLength)
-    string(LENGTH "${from}" fromLength)
-    math(EXPR count "(${contentLength} - ${withoutLength}) / ${fromLength}")
-
-    if(NOT count EQUAL expectedCount)
-        message(FATAL_ERROR "juce_VST3_Wrapper.cpp holds '${from}' ${count} times, not ${expectedCount}: "
-                            "review cmake/Vst3WrapperFix.cmake")
+    if(failed)
+        message(FATAL_ERROR "cmake/juce-patches/${fileName}.patch no longer applies to ${original}:\n${output}"
+                            "Review the fix against this JUCE release.")
     endif()
 
-    string(REPLACE "${from}" "${to}" content "${content}")
-    set(${contentVariable} "${content}" PARENT_SCOPE)
+    # Copied only when changed, so that configuring again recompiles nothing.
+    file(COPY_FILE "${patched}.new" "${patched}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${patched}.new")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${fix}")
 endfunction()
 
-set(vst3WrapperUnit "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
-set(vst3Wrapper "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
-set(vst3WrapperCopy "${vst3Overlay}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
-file(READ "${vst3Wrapper}" wrapper)
+hushling_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h)
 
-# The copy lives elsewhere, so its includes relative to JUCE's folder name the module instead.
-hushling_replace_checked(wrapper 5 "#include \"../utility/" "#include \"juce_audio_plugin_client/utility/")
-hushling_replace_checked(wrapper 1 "} // namespace juce" "} // namespace juce\n\n#include \"vst3/PluginCompatibility.h\"")
-hushling_replace_checked(wrapper 3 "kVstVersionString);" "vst3SdkVersion);")
-set(registerController "globalFactory->registerClass (controllerClass, createControllerInstance);")
-set(registerCompatibility "globalFactory->registerClass (PluginCompatibility::classInfo(), PluginCompatibility::create);")
-hushling_replace_checked(wrapper 1 "${registerController}" "${registerController}\n        ${registerCompatibility}")
+target_include_directories(Hushling_VST3 BEFORE PRIVATE "${juceOverlay}")
 
-# Written through a staging file so that an unchanged copy keeps its time stamp and is not compiled again.
-file(WRITE "${CMAKE_BINARY_DIR}/juce-overlay-staging/juce_VST3_Wrapper.cpp" "${wrapper}")
-configure_file("${CMAKE_BINARY_DIR}/juce-overlay-staging/juce_VST3_Wrapper.cpp" "${vst3WrapperCopy}" COPYONLY)
+hushling_patch_juce_file(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
 
 get_target_property(vst3ClientSources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(FIND vst3ClientSources "${vst3WrapperUnit}" vst3WrapperUnitAt)
+set(juceVst3Unit "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+list(FIND vst3ClientSources "${juceVst3Unit}" juceVst3UnitAt)
 
-if(vst3WrapperUnitAt EQUAL -1)
-    message(FATAL_ERROR "JUCE's VST3 client no longer compiles ${vst3WrapperUnit}: review cmake/Vst3WrapperFix.cmake")
+if(juceVst3UnitAt EQUAL -1)
+    message(FATAL_ERROR "JUCE's VST3 client no longer compiles ${juceVst3Unit}: review cmake/Vst3WrapperFix.cmake")
 endif()
 
-list(REMOVE_AT vst3ClientSources ${vst3WrapperUnitAt})
-list(APPEND vst3ClientSources "${vst3WrapperCopy}")
+list(REMOVE_AT vst3ClientSources ${juceVst3UnitAt})
+list(APPEND vst3ClientSources "${juceOverlay}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${vst3ClientSources})
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vst3Wrapper}")

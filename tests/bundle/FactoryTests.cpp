@@ -2,10 +2,8 @@
 
 #include "HostedBundle.h"
 #include "IPluginCompatibility.h"
+#include "Vst3Module.h"
 
-#include <pluginterfaces/base/ipluginbase.h>
-
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -39,57 +37,22 @@ std::array<uint8_t, 16> bytesOf (const TUID id)
     return bytes;
 }
 
-struct LoadedModule
+template <typename Interface>
+Interface* query (FUnknown& object, const TUID iid)
 {
-    LoadedModule()
-    {
-        const auto binary = builtBundle().getChildFile ("Contents/x86_64-linux/Hushling Noise Suppressor.so");
-        handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    void* result = nullptr;
+    return object.queryInterface (iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;
+}
 
-        if (handle == nullptr)
-            return;
+// The class of the given category, as a host finds it by walking the factory.
+std::optional<PClassInfo> findClass (IPluginFactory& factory, const char* category)
+{
+    for (int32 index = 0; index < factory.countClasses(); ++index)
+        if (PClassInfo info; factory.getClassInfo (index, &info) == kResultOk && std::strcmp (info.category, category) == 0)
+            return info;
 
-        using ModuleEntry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*)();
-
-        if (auto* entry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry")); entry != nullptr && entry (handle))
-            if (auto* get = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory")))
-                factory = get();
-    }
-
-    ~LoadedModule()
-    {
-        if (factory != nullptr)
-            factory->release();
-
-        if (handle != nullptr)
-        {
-            if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-                exit();
-            dlclose (handle);
-        }
-    }
-
-    template <typename Interface>
-    Interface* query (const TUID iid) const
-    {
-        void* object = nullptr;
-        return factory->queryInterface (iid, &object) == kResultOk ? static_cast<Interface*> (object) : nullptr;
-    }
-
-    // The class of the given category, as a host finds it by walking the factory.
-    std::optional<PClassInfo> findClass (const char* category) const
-    {
-        for (int32 index = 0; index < factory->countClasses(); ++index)
-            if (PClassInfo info; factory->getClassInfo (index, &info) == kResultOk && std::strcmp (info.category, category) == 0)
-                return info;
-
-        return {};
-    }
-
-    void* handle = nullptr;
-    IPluginFactory* factory = nullptr;
-};
+    return {};
+}
 
 // Collects what a plug-in writes, as a host's memory stream does.
 struct WrittenBytes : public IBStream
@@ -117,18 +80,18 @@ struct WrittenBytes : public IBStream
 
 TEST (Factory, ReportsTheVendorAndThreeClasses)
 {
-    LoadedModule module;
-    ASSERT_NE (module.factory, nullptr) << dlerror();
+    Vst3Module module (builtBundle());
+    ASSERT_NE (module.factory(), nullptr);
 
     PFactoryInfo info;
-    ASSERT_EQ (module.factory->getFactoryInfo (&info), kResultOk);
+    ASSERT_EQ (module.factory()->getFactoryInfo (&info), kResultOk);
     EXPECT_STREQ (info.vendor, "Quellwave");
     EXPECT_STREQ (info.url, "https://www.quellwave.com");
     EXPECT_STREQ (info.email, "support@quellwave.com");
     EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
 
-    auto* factory2 = module.query<IPluginFactory2> (IPluginFactory2_iid);
-    auto* factory3 = module.query<IPluginFactory3> (IPluginFactory3_iid);
+    auto* factory2 = query<IPluginFactory2> (*module.factory(), IPluginFactory2_iid);
+    auto* factory3 = query<IPluginFactory3> (*module.factory(), IPluginFactory3_iid);
     ASSERT_TRUE (factory2 != nullptr && factory3 != nullptr);
 
     struct Expected { const char* category; std::array<uint8_t, 16> id; const char* subCategories; };
@@ -173,15 +136,15 @@ TEST (Factory, ReportsTheVendorAndThreeClasses)
 
 TEST (Factory, CompatibilityClassNamesTheAudioModuleAndNoOlderClass)
 {
-    LoadedModule module;
-    ASSERT_NE (module.factory, nullptr) << dlerror();
+    Vst3Module module (builtBundle());
+    ASSERT_NE (module.factory(), nullptr);
 
-    const auto audioModule = module.findClass (audioModuleCategory);
-    const auto compatibility = module.findClass (compatibilityCategory);
+    const auto audioModule = findClass (*module.factory(), audioModuleCategory);
+    const auto compatibility = findClass (*module.factory(), compatibilityCategory);
     ASSERT_TRUE (audioModule.has_value() && compatibility.has_value());
 
     void* object = nullptr;
-    ASSERT_EQ (module.factory->createInstance (compatibility->cid, pluginCompatibilityID, &object), kResultOk);
+    ASSERT_EQ (module.factory()->createInstance (compatibility->cid, pluginCompatibilityID, &object), kResultOk);
     auto* answer = static_cast<IPluginCompatibility*> (object);
 
     // Asked twice, as a host's scanner and later the host itself may ask: each answer is whole and the same.
