@@ -31,9 +31,9 @@ for rate in 44100 48000 96000; do
             "$build/benchmarks/ChainInstructions" "$rate" "$block" "$seconds" >/dev/null 2>&1
 
         chain=$(inclusive "$out" "HushlingAudioProcessor::processBlock(")
-        section=$(inclusive "$out" "HushlingAudioProcessor::processSection(")
+        section=$(inclusive "$out" "ProcessingChain::processSection(")
         engine=$(inclusive "$out" "RnNoiseCommonPlugin::process(")
-        filter=$(inclusive "$out" "HushlingAudioProcessor::filterAndFold(")
+        filter=$(inclusive "$out" "ProcessingChain::filterAndFold(")
         rnnoise=$(inclusive "$out" "rnnoise_process_frame")
         blocks=$(awk -v r="$rate" -v b="$block" -v s="$seconds" 'BEGIN { print int(r * s / b) }')
 
