@@ -35,9 +35,9 @@ std::unique_ptr<HushlingAudioProcessor> preparedProcessor (double sampleRate, in
     return processor;
 }
 
-// Resident memory each stereo instance adds once all of them have processed a second of audio, block by block in
-// turn as a host runs its tracks. Registered first, so that no earlier benchmark has left freed memory behind for
-// the instances to reuse.
+// Resident memory that stereo instances add once all of them have processed a second of audio, block by block in
+// turn as a host runs its tracks: per instance, and per instance after the first, which alone brings what every
+// instance shares. Registered first, so that no earlier benchmark has left freed memory behind for them to reuse.
 void memoryPerStereoInstance (benchmark::State& state)
 {
     constexpr double sampleRate = 48000.0;
@@ -46,40 +46,48 @@ void memoryPerStereoInstance (benchmark::State& state)
     const auto signal = speechInNoise();
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    ResidentMemory::Usage before, after;
+    ResidentMemory::Usage before, afterFirst, after;
     std::size_t addressSpaceBefore = 0, addressSpaceAfter = 0;
 
     for (auto _ : state)
     {
-        before = ResidentMemory::current();
-        addressSpaceBefore = AddressSpace::currentBytes();
         std::vector<std::unique_ptr<HushlingAudioProcessor>> instances;
 
-        for (std::size_t i = 0; i < instanceCount; ++i)
+        const auto run = [&] {
+            for (std::size_t start = 0; start + blockSize <= (std::size_t) sampleRate; start += blockSize)
+            {
+                for (auto& instance : instances)
+                {
+                    buffer.copyFrom (0, 0, signal.data() + start, blockSize);
+                    buffer.copyFrom (1, 0, signal.data() + start + 1000, blockSize);
+                    instance->processBlock (buffer, midi);
+                }
+            }
+        };
+
+        before = ResidentMemory::current();
+        addressSpaceBefore = AddressSpace::currentBytes();
+        instances.push_back (preparedProcessor (sampleRate, blockSize));
+        run();
+        afterFirst = ResidentMemory::current();
+
+        while (instances.size() < instanceCount)
             instances.push_back (preparedProcessor (sampleRate, blockSize));
 
-        for (std::size_t start = 0; start + blockSize <= (std::size_t) sampleRate; start += blockSize)
-        {
-            for (auto& instance : instances)
-            {
-                buffer.copyFrom (0, 0, signal.data() + start, blockSize);
-                buffer.copyFrom (1, 0, signal.data() + start + 1000, blockSize);
-                instance->processBlock (buffer, midi);
-            }
-        }
-
+        run();
         after = ResidentMemory::current();
         addressSpaceAfter = AddressSpace::currentBytes();
     }
 
-    const auto perInstance = [instanceCount] (double bytes) {
-        return bytes / (double) instanceCount / ResidentMemory::mebibyte;
+    const auto perInstance = [] (double bytes, std::size_t count) {
+        return count == 0 ? 0.0 : bytes / (double) count / ResidentMemory::mebibyte;
     };
-    state.counters["pss_MiB"] = perInstance (after.pss - before.pss);
-    state.counters["private_MiB"] = perInstance (after.privateBytes - before.privateBytes);
-    state.counters["shared_MiB"] = perInstance (after.sharedBytes - before.sharedBytes);
-    state.counters["rss_MiB"] = perInstance (after.rss - before.rss);
-    state.counters["reserved_GiB"] = perInstance ((double) (addressSpaceAfter - addressSpaceBefore)) / 1024.0;
+    state.counters["pss_MiB"] = perInstance (after.pss - before.pss, instanceCount);
+    state.counters["added_pss_MiB"] = perInstance (after.pss - afterFirst.pss, instanceCount - 1);
+    state.counters["private_MiB"] = perInstance (after.privateBytes - before.privateBytes, instanceCount);
+    state.counters["shared_MiB"] = perInstance (after.sharedBytes - before.sharedBytes, instanceCount);
+    state.counters["rss_MiB"] = perInstance (after.rss - before.rss, instanceCount);
+    state.counters["reserved_GiB"] = perInstance ((double) (addressSpaceAfter - addressSpaceBefore), instanceCount) / 1024.0;
 }
 BENCHMARK (memoryPerStereoInstance)->Arg (1)->Arg (8)->Arg (32)->ArgName ("instances")->Iterations (1)->Unit (benchmark::kMillisecond);
 

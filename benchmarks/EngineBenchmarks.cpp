@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,13 @@ constexpr std::size_t signalLength = 48000 * 10;
 std::vector<float> speechInNoise (std::uint32_t seed)
 {
     return TestSignals::mix (TestSignals::voicedSpeech (signalLength, 0.5f), TestSignals::rumble (signalLength, 0.02f, seed));
+}
+
+double minorPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return (double) usage.ru_minflt;
 }
 
 benchmark::Counter realTimeFactor (double audioSecondsPerIteration)
@@ -93,6 +102,35 @@ void rnnoiseDestroy (benchmark::State& state)
     }
 }
 BENCHMARK (rnnoiseDestroy)->Unit (benchmark::kMicrosecond);
+
+// The first frame of a new state, on the audio thread: the pages its memory maps in or copies on first touch cost
+// page faults here that later frames do not take.
+void rnnoiseFirstFrame (benchmark::State& state)
+{
+    const auto input = speechInNoise (5);
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+    double faults = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        DenoiseState* const denoiser = rnnoise_create();
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            frame[i] = input[i] * RnNoiseCommonPlugin::sampleScale;
+        const auto faultsBefore = minorPageFaults();
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize (rnnoise_process_frame (denoiser, frame.data(), frame.data()));
+
+        state.PauseTiming();
+        faults += minorPageFaults() - faultsBefore;
+        rnnoise_destroy (denoiser);
+        state.ResumeTiming();
+    }
+
+    state.counters["page_faults"] = benchmark::Counter (faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK (rnnoiseFirstFrame)->Unit (benchmark::kMicrosecond);
 
 // A stereo engine made, initialised and sized for 512-sample blocks at 44.1 kHz, as prepareToPlay makes it, then
 // dropped.
