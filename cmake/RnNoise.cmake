@@ -10,7 +10,8 @@ endif()
 
 find_program(HUSHLING_NODE node REQUIRED)
 find_program(HUSHLING_WASM2C wasm2c REQUIRED)
-find_path(HUSHLING_WASM_RT_INCLUDE_DIR wasm-rt.h REQUIRED)
+# wabt's runtime header is the build machine's, also when cross-compiling.
+find_path(HUSHLING_WASM_RT_INCLUDE_DIR wasm-rt.h REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 # Our runtime implements the interface of this wabt release; other releases generate code against another one.
 execute_process(COMMAND "${HUSHLING_WASM2C}" --version OUTPUT_VARIABLE wasm2cVersion OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -40,15 +41,32 @@ add_custom_command(
     COMMENT "Translating RNNoise to C with wasm2c"
     VERBATIM)
 
+# The runtime's header sits beside the generated code, so that a cross build never searches the build machine's
+# own system headers.
+configure_file("${HUSHLING_WASM_RT_INCLUDE_DIR}/wasm-rt.h" "${rnnoiseGeneratedDir}/wasm-rt.h" COPYONLY)
+
+# The one platform-specific piece of the runtime: reserving, committing and releasing address space.
+if(WIN32)
+    set(rnnoiseAddressSpace third_party/rnnoise/src/address_space_windows.c)
+else()
+    set(rnnoiseAddressSpace third_party/rnnoise/src/address_space_posix.c)
+endif()
+
 add_library(rnnoise STATIC
     "${rnnoiseGeneratedSource}"
     third_party/rnnoise/src/rnnoise.c
-    third_party/rnnoise/src/wasm_runtime.c)
+    third_party/rnnoise/src/wasm_runtime.c
+    ${rnnoiseAddressSpace})
 add_library(hushling::rnnoise ALIAS rnnoise)
 
 target_include_directories(rnnoise
     PUBLIC third_party/rnnoise/include
-    PRIVATE third_party/rnnoise/src "${rnnoiseGeneratedDir}" "${HUSHLING_WASM_RT_INCLUDE_DIR}")
+    PRIVATE third_party/rnnoise/src "${rnnoiseGeneratedDir}")
+
+# The Windows C runtime declares the generated code's alloca in <malloc.h> and has no <alloca.h>.
+if(WIN32)
+    target_include_directories(rnnoise PRIVATE third_party/rnnoise/src/windows)
+endif()
 
 # Guard regions instead of bounds checks, no signal handler and no call-depth counter: see wasm_runtime.c.
 target_compile_definitions(rnnoise PRIVATE

@@ -1,22 +1,40 @@
-# JUCE 7.0.5's VST3 wrapper copies a std::vector on every process() call (juce_VST3Common.h,
-# `const auto mapping = map[busIndex];`), which allocates on the host's audio thread. The wrapper's
-# translation unit gets a corrected copy of that one header, found ahead of the system's JUCE tree;
-# the system's files stay untouched. The build stops if the line is not where it was, so a JUCE update
-# is noticed and this fix is reviewed or dropped.
-set(vst3CommonHeader "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
-set(vst3Overlay "${CMAKE_BINARY_DIR}/juce-overlay")
-set(allocatingLine "const auto mapping = map[busIndex];")
+# Fixes to JUCE 7.0.5's VST3 binding. Each is a patch in cmake/juce-patches/, applied at configure time to a copy of
+# the JUCE file in the build tree, which the plug-in's wrapper finds ahead of the system's JUCE; the system's files
+# stay untouched. A patch must apply exactly (no fuzz), so a JUCE update stops the build until each fix is reviewed
+# or dropped.
+#
+# juce_VST3Common.h:
+# - the wrapper copied a std::vector on every process() call, allocating on the host's audio thread;
+# - a host that processes with more channels than the layout it was left with after a refused proposal (Ardour on a
+#   mono track with strict I/O) got silence: the layout's channels are now processed, and a mono result is written
+#   to every host channel of its bus.
+set(juceOverlay "${CMAKE_BINARY_DIR}/juce-overlay")
 
-file(READ "${vst3CommonHeader}" vst3Common)
-string(FIND "${vst3Common}" "${allocatingLine}" allocatingLineAt)
+function(hushling_patch_juce_file relativePath)
+    set(original "${JUCE_MODULES_DIR}/${relativePath}")
+    cmake_path(GET relativePath FILENAME fileName)
+    set(fix "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-patches/${fileName}.patch")
+    set(patched "${juceOverlay}/${relativePath}")
+    cmake_path(GET patched PARENT_PATH patchedDirectory)
+    file(MAKE_DIRECTORY "${patchedDirectory}")
 
-if(allocatingLineAt EQUAL -1)
-    message(FATAL_ERROR "juce_VST3Common.h no longer holds '${allocatingLine}': review cmake/Vst3WrapperFix.cmake")
-endif()
+    execute_process(
+        COMMAND patch --batch --fuzz=0 --silent --reject-file=- "--output=${patched}.new" "${original}" "${fix}"
+        RESULT_VARIABLE failed
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
 
-string(REPLACE "${allocatingLine}" "const auto& mapping = map[busIndex];" vst3Common "${vst3Common}")
-file(CONFIGURE OUTPUT "${vst3Overlay}/juce_audio_processors/format_types/juce_VST3Common.h"
-     CONTENT "${vst3Common}" @ONLY)
+    if(failed)
+        message(FATAL_ERROR "cmake/juce-patches/${fileName}.patch no longer applies to ${original}:\n${output}"
+                            "Review the fix against this JUCE release.")
+    endif()
 
-target_include_directories(Hushling_VST3 BEFORE PRIVATE "${vst3Overlay}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vst3CommonHeader}")
+    # Copied only when changed, so that configuring again recompiles nothing.
+    file(COPY_FILE "${patched}.new" "${patched}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${patched}.new")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${fix}")
+endfunction()
+
+hushling_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h)
+
+target_include_directories(Hushling_VST3 BEFORE PRIVATE "${juceOverlay}")

@@ -1,10 +1,10 @@
 // The VST3 module's factory read directly through the SDK's interfaces, as a host's scanner reads it.
 
 #include "HostedBundle.h"
+#include "Vst3Module.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -30,50 +30,15 @@ std::array<uint8_t, 16> bytesOf (const TUID id)
     std::memcpy (bytes.data(), id, 16);
     return bytes;
 }
-
-struct LoadedModule
-{
-    LoadedModule()
-    {
-        const auto binary = builtBundle().getChildFile ("Contents/x86_64-linux/Hushling Noise Suppressor.so");
-        handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-
-        if (handle == nullptr)
-            return;
-
-        using ModuleEntry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*)();
-
-        if (auto* entry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry")); entry != nullptr && entry (handle))
-            if (auto* get = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory")))
-                factory = get();
-    }
-
-    ~LoadedModule()
-    {
-        if (factory != nullptr)
-            factory->release();
-
-        if (handle != nullptr)
-        {
-            if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-                exit();
-            dlclose (handle);
-        }
-    }
-
-    void* handle = nullptr;
-    IPluginFactory* factory = nullptr;
-};
 } // namespace
 
 TEST (Factory, ReportsTheVendorAndTheProductClasses)
 {
-    LoadedModule module;
-    ASSERT_NE (module.factory, nullptr) << dlerror();
+    Vst3Module module (builtBundle());
+    ASSERT_NE (module.factory(), nullptr);
 
     PFactoryInfo info;
-    ASSERT_EQ (module.factory->getFactoryInfo (&info), kResultOk);
+    ASSERT_EQ (module.factory()->getFactoryInfo (&info), kResultOk);
     EXPECT_STREQ (info.vendor, "Quellwave");
     EXPECT_STREQ (info.url, "https://www.quellwave.com");
     EXPECT_STREQ (info.email, "support@quellwave.com");
@@ -81,7 +46,7 @@ TEST (Factory, ReportsTheVendorAndTheProductClasses)
 
     const TUID factory2ID = INLINE_UID (0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
     IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ (module.factory->queryInterface (factory2ID, reinterpret_cast<void**> (&factory2)), kResultOk);
+    ASSERT_EQ (module.factory()->queryInterface (factory2ID, reinterpret_cast<void**> (&factory2)), kResultOk);
 
     struct Expected { const char* category; std::array<uint8_t, 16> id; const char* subCategories; };
     const Expected expected[] {

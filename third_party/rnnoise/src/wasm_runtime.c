@@ -1,12 +1,13 @@
 /* The wasm2c runtime for a module that lives inside a host's process: no signal handler, no process-wide state
  * touched while a module runs, and every reservation released when its instance is freed. */
+#include "address_space.h"
 #include "wasm_trap.h"
 
 #include <wasm-rt.h>
 
 #include <stdarg.h>
 #include <stdlib.h>
-#include <sys/mman.h>
+#include <string.h>
 
 #if !WASM_RT_MEMCHECK_SIGNAL_HANDLER || !WASM_RT_SKIP_SIGNAL_RECOVERY || WASM_RT_USE_STACK_DEPTH_COUNT
 #error "The runtime relies on guard regions instead of bounds checks, with no signal recovery or depth counting"
@@ -81,8 +82,8 @@ void wasm_rt_allocate_memory (wasm_rt_memory_t* memory, uint32_t initialPages, u
     if (initialPages > maximumPages || maximumPages > 65535)
         wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
 
-    void* reservation = mmap (NULL, reservationSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (reservation == MAP_FAILED)
+    void* const reservation = address_space_reserve (reservationSize);
+    if (reservation == NULL)
         wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
 
     memory->data = reservation;
@@ -104,7 +105,7 @@ uint32_t wasm_rt_grow_memory (wasm_rt_memory_t* memory, uint32_t pages)
     const size_t oldSize = (size_t) oldPages * pageSize;
     const size_t newSize = (size_t) (oldPages + pages) * pageSize;
 
-    if (pages > 0 && mprotect (memory->data + oldSize, newSize - oldSize, PROT_READ | PROT_WRITE) != 0)
+    if (pages > 0 && address_space_commit (memory->data + oldSize, newSize - oldSize) != 0)
         return UINT32_MAX;
 
     memory->pages = oldPages + pages;
@@ -115,7 +116,7 @@ uint32_t wasm_rt_grow_memory (wasm_rt_memory_t* memory, uint32_t pages)
 void wasm_rt_free_memory (wasm_rt_memory_t* memory)
 {
     if (memory->data != NULL)
-        munmap (memory->data, reservationSize);
+        address_space_release (memory->data, reservationSize);
 
     memory->data = NULL;
 }
