@@ -1,7 +1,7 @@
 -- Makes the session the Ardour test exports: at 48 kHz, a mono track "Voice" and a stereo track "Room", each with
 -- strict I/O (as Ardour's add-track dialog sets it) and the plug-in inserted at the top. Clean and Filter are set
--- on Voice's instance as Ardour shows them, normalised. The master bus carries three channels, Voice (panned hard
--- left, so at unity) and Room's two, so that one export holds each track's output apart.
+-- on Voice's instance as Ardour shows them, normalised. The master bus carries three channels, Voice and Room's
+-- two, so that one export holds each track's output apart, every channel at unity.
 --
 -- ardour7-lua CreateSession.lua FOLDER NAME CLEAN FILTER  (CLEAN and FILTER normalised, 0 to 1)
 
@@ -46,9 +46,10 @@ end
 assert (master:input ():add_port ("", nil, ARDOUR.DataType ("audio")) == 0, "the master bus did not take a third input")
 assert (master:n_outputs ():n_audio () == 3, "the master bus has no third output")
 master:panner_shell ():set_bypassed (true)
-voice:pan_azimuth_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
--- A stereo track made from Lua gets a panner of width 0, which folds it to mono (the GUI's start at full width),
--- and Ardour offers its width control only later: bypass that panner, which passes left and right as they are.
+-- The tracks' panners are bypassed, so that each channel reaches the master bus as it is. A stereo track made from
+-- Lua gets a panner of width 0, which folds it to mono (the GUI's start at full width), and the mono track's panner
+-- reaches unity on neither side.
+voice:panner_shell ():set_bypassed (true)
 room:panner_shell ():set_bypassed (true)
 
 for _, track in ipairs ({ voice, room }) do
