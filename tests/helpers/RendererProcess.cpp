@@ -1,16 +1,12 @@
 #include "RendererProcess.h"
 
 #include "BuiltBundle.h"
-#include "BuiltRenderer.h"
+#include "BuiltTools.h"
 
-RendererRun runRenderer (const juce::StringArray& args)
+namespace
 {
-    juce::StringArray command { juce::CharPointer_UTF8 (builtRendererPath) };
-
-    // First, so that a test's own --bundle wins and a trailing option of its own still lacks its value.
-    command.addArray ({ "--bundle", juce::CharPointer_UTF8 (builtBundlePath) });
-    command.addArray (args);
-
+RendererRun runProgram (const juce::StringArray& command)
+{
     juce::ChildProcess process;
     RendererRun run;
 
@@ -24,4 +20,20 @@ RendererRun runRenderer (const juce::StringArray& args)
     process.waitForProcessToFinish (120000);
     run.exitCode = (int) process.getExitCode();
     return run;
+}
+} // namespace
+
+RendererRun runRenderer (const juce::StringArray& args)
+{
+    juce::StringArray command { juce::CharPointer_UTF8 (builtRendererPath) };
+
+    // First, so that a test's own --bundle wins and a trailing option of its own still lacks its value.
+    command.addArray ({ "--bundle", juce::CharPointer_UTF8 (builtBundlePath) });
+    command.addArray (args);
+    return runProgram (command);
+}
+
+RendererRun runInspector()
+{
+    return runProgram ({ juce::CharPointer_UTF8 (builtInspectorPath), juce::CharPointer_UTF8 (builtBundlePath) });
 }
