@@ -140,12 +140,12 @@ struct ArdourRun
     ArdourRun()
     {
         folder.createDirectory();
-        make();
+        ready = make();
     }
 
     ~ArdourRun() { folder.deleteRecursively(); }
 
-    void make()
+    bool make()
     {
         const auto started = juce::Time::getMillisecondCounter();
         host = std::make_unique<ArdourHost> (folder);
@@ -153,7 +153,7 @@ struct ArdourRun
             return fail ("Ardour's VST3 scanner: " + host->scan.describe() + "\n" + host->scan.output);
 
         if (! makeInputs())
-            return;
+            return false;
 
         const auto sessionFolder = folder.getChildFile (sessionName);
         sessionFile = sessionFolder.getChildFile (sessionName + ".ardour");
@@ -190,7 +190,7 @@ struct ArdourRun
 
         stageStart = juce::Time::getMillisecondCounter();
         if (! exportTo (sessionFolder, sessionName, processed))
-            return;
+            return false;
         stageSeconds["export"] = secondsSince (stageStart);
 
         stageStart = juce::Time::getMillisecondCounter();
@@ -202,11 +202,11 @@ struct ArdourRun
 
         stageStart = juce::Time::getMillisecondCounter();
         if (! exportTo (sessionFolder, bypassedSnapshot, bypassed))
-            return;
+            return false;
         stageSeconds["export bypassed"] = secondsSince (stageStart);
 
         stageSeconds["total"] = secondsSince (started);
-        ready = true;
+        return true;
     }
 
     // Noisy speech for the three channels: the same sentences, each over its own noise from sox (room rumble,
@@ -215,7 +215,7 @@ struct ArdourRun
     {
         const auto spoken = spokenSentences (sampleRate);
         if (spoken.getNumSamples() == 0)
-            return fail ("espeak-ng made no speech"), false;
+            return fail ("espeak-ng made no speech");
 
         const auto margin = (int) (0.5 * sampleRate);
         length = spoken.getNumSamples() + 2 * margin;
@@ -230,11 +230,11 @@ struct ArdourRun
                                        "remix", "1v0.05,2v0.008,3v0.01", "4v0.05,5v0.008,6v0.01", "7v0.05,8v0.008,9v0.01" },
                                      {}, folder.getChildFile ("sox.log"), 60);
         if (! sox.succeeded())
-            return fail ("sox made no noise: " + sox.describe() + "\n" + sox.output), false;
+            return fail ("sox made no noise: " + sox.describe() + "\n" + sox.output);
 
         noisy = readRecording (noiseFile).audio;
         if (noisy.getNumChannels() != exportChannels || noisy.getNumSamples() != length)
-            return fail ("sox's noise has the wrong shape"), false;
+            return fail ("sox's noise has the wrong shape");
 
         for (int channel = 0; channel < exportChannels; ++channel)
             noisy.addFrom (channel, 0, speech, 0, 0, length);
@@ -246,16 +246,20 @@ struct ArdourRun
         const auto file = folder.getChildFile (snapshot + ".wav");
         const auto exported = host->exportSession (sessionFolder, snapshot, file);
         if (! exported.succeeded() || ! file.existsAsFile())
-            return fail ("ardour7-export " + snapshot + ": " + exported.describe() + "\n" + exported.output), false;
+            return fail ("ardour7-export " + snapshot + ": " + exported.describe() + "\n" + exported.output);
 
         audio = readRecording (file).audio;
         if (audio.getNumChannels() != exportChannels || audio.getNumSamples() != length)
             return fail ("ardour7-export " + snapshot + " wrote " + juce::String (audio.getNumChannels()) + " channels of "
-                         + juce::String (audio.getNumSamples()) + " samples"), false;
+                         + juce::String (audio.getNumSamples()) + " samples");
         return true;
     }
 
-    void fail (const juce::String& what) { problem = what; }
+    bool fail (const juce::String& what)
+    {
+        problem = what;
+        return false;
+    }
 
     const juce::File folder = juce::File::createTempFile ("hushling-ardour");
     std::unique_ptr<ArdourHost> host;
