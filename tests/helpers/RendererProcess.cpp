@@ -5,35 +5,25 @@
 
 namespace
 {
-RendererRun runProgram (const juce::StringArray& command)
+ProgramRun runTool (const juce::StringArray& command, const juce::StringArray& environment)
 {
-    juce::ChildProcess process;
-    RendererRun run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        run.output = "could not start " + command[0];
-        return run;
-    }
-
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    const juce::TemporaryFile output;
+    return runProgram (command, environment, output.getFile(), 120);
 }
 } // namespace
 
-RendererRun runRenderer (const juce::StringArray& args)
+ProgramRun runRenderer (const juce::StringArray& args, const juce::StringArray& environment)
 {
     juce::StringArray command { juce::CharPointer_UTF8 (builtRendererPath) };
 
     // First, so that a test's own --bundle wins and a trailing option of its own still lacks its value.
     command.addArray ({ "--bundle", juce::CharPointer_UTF8 (builtBundlePath) });
     command.addArray (args);
-    return runProgram (command);
+    return runTool (command, environment);
 }
 
-RendererRun runInspector()
+ProgramRun runInspector (const juce::StringArray& environment)
 {
-    return runProgram ({ juce::CharPointer_UTF8 (builtInspectorPath), juce::CharPointer_UTF8 (builtBundlePath) });
+    return runTool ({ juce::CharPointer_UTF8 (builtInspectorPath), juce::CharPointer_UTF8 (builtBundlePath) },
+                    environment);
 }

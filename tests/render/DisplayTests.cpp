@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -115,37 +114,13 @@ private:
     std::atomic<int> connectionCount { 0 };
 };
 
-// DISPLAY for this process and the tools it starts, as it was before.
-class ScopedDisplay
-{
-public:
-    explicit ScopedDisplay (const juce::String& display)
-    {
-        if (const auto* value = std::getenv ("DISPLAY"))
-            previous = value;
-
-
-        ::setenv ("DISPLAY", display.toRawUTF8(), 1);
-    }
-
-    ~ScopedDisplay()
-    {
-        if (previous.has_value())
-            ::setenv ("DISPLAY", previous->c_str(), 1);
-        else
-            ::unsetenv ("DISPLAY");
-    }
-
-private:
-    std::optional<std::string> previous;
-};
 } // namespace
 
 TEST (CommandLineTools, NeverConnectToTheDisplay)
 {
     UnservedDisplay display;
     ASSERT_TRUE (display.isListening());
-    const ScopedDisplay pointedAtIt (display.name());
+    const juce::StringArray pointedAtIt { "DISPLAY=" + display.name() };
 
     const auto folder = juce::File::createTempFile ("hushling-display");
     folder.createDirectory();
@@ -157,11 +132,12 @@ TEST (CommandLineTools, NeverConnectToTheDisplay)
     const auto input = folder.getChildFile ("tone.wav");
     writeRecording (input, tone, 48000.0, 16);
 
-    const auto render = runRenderer ({ input.getFullPathName(), folder.getChildFile ("cleaned.wav").getFullPathName() });
-    EXPECT_EQ (render.exitCode, 0) << render.output;
+    const auto render = runRenderer ({ input.getFullPathName(), folder.getChildFile ("cleaned.wav").getFullPathName() },
+                                     pointedAtIt);
+    EXPECT_TRUE (render.succeeded()) << render.describe() << "\n" << render.output;
 
-    const auto inspect = runInspector();
-    EXPECT_EQ (inspect.exitCode, 0) << inspect.output;
+    const auto inspect = runInspector (pointedAtIt);
+    EXPECT_TRUE (inspect.succeeded()) << inspect.describe() << "\n" << inspect.output;
 
     EXPECT_EQ (display.connections(), 0);
     folder.deleteRecursively();
