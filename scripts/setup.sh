@@ -23,6 +23,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
     # a real X display for the window tests, and the example recording
     xvfb xauth espeak-ng sox
+    # a real DAW for the tests: Ardour 7, driven headless (ardour7-lua, ardour7-export)
+    ardour
 )
 
 missing=()

@@ -98,6 +98,42 @@ TEST (RnNoiseLibrary, StatesShareNothing)
     }
 }
 
+TEST (RnNoiseLibrary, TheEngineMeetsItOnTheScaleOf32767BothWays)
+{
+    // RNNoise works on a 16-bit scale on which full scale is 32767, not 32768; written out here rather than taken
+    // from the engine, so that a change of the engine's constant shows.
+    constexpr float fullScale = 32767.0f;
+
+    // Samples short of a frame wait in the engine's input, already scaled.
+    auto engine = EngineRunner::makeEngine (1);
+    const float partial[] { 1.0f, -1.0f, 0.5f, 0.25f, -0.125f };
+    float ignored[5];
+    const float* in[] { partial };
+    float* out[] { ignored };
+    engine->process (in, out, 5, 0.0f, 0);
+    EXPECT_EQ (engine->getChannels()[0].inputBuffer,
+               (std::vector<float> { 32767.0f, -32767.0f, 16383.5f, 8191.75f, -4095.875f }));
+
+    // Whole frames come back divided by the same scale: RNNoise's own output for the input at that scale.
+    const auto input = TestSignals::mix (TestSignals::voicedSpeech (20 * RNNOISE_FRAME_SIZE, 0.5f),
+                                         TestSignals::rumble (20 * RNNOISE_FRAME_SIZE, 0.02f, 5));
+    const auto output = EngineRunner::runFixedBlocks (*EngineRunner::makeEngine (1), { input }, RNNOISE_FRAME_SIZE, 0.0f, 0)[0];
+
+    auto state = createState();
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+
+    for (std::size_t start = 0; start < input.size(); start += RNNOISE_FRAME_SIZE)
+    {
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            frame[i] = input[start + i] * fullScale;
+
+        rnnoise_process_frame (state.get(), frame.data(), frame.data());
+
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            ASSERT_EQ (output[start + i], frame[i] / fullScale) << "sample " << start + i;
+    }
+}
+
 TEST (RnNoiseLibrary, AStateMadeWhileOthersRunStartsAsTheFirstDid)
 {
     const auto input = TestSignals::voicedSpeech (20 * RNNOISE_FRAME_SIZE, 0.5f);
