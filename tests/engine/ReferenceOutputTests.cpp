@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cinttypes>
 
 namespace
@@ -16,9 +18,8 @@ std::string hex (std::uint64_t value)
     std::snprintf (text, sizeof text, "0x%016" PRIx64, value);
     return text;
 }
-} // namespace
 
-TEST (ReferenceOutput, RnNoiseFramesAndVoiceProbabilities)
+std::string rnnoiseFingerprint()
 {
     const auto recording = ReferenceRecording::make();
     std::uint64_t hash = 14695981039346656037ull;
@@ -30,7 +31,29 @@ TEST (ReferenceOutput, RnNoiseFramesAndVoiceProbabilities)
         hash = ReferenceRecording::fingerprint (reference.voiceProbabilities, hash);
     }
 
-    EXPECT_EQ (hex (hash), "0x6850bdaa464f7e3d");
+    return hex (hash);
+}
+} // namespace
+
+TEST (ReferenceOutput, RnNoiseFramesAndVoiceProbabilities)
+{
+    EXPECT_EQ (rnnoiseFingerprint(), "0x6850bdaa464f7e3d");
+}
+
+// Some sandboxed hosts deny memory files, which the library shares RNNoise's memory through. Run first in its
+// process, as CTest runs it, every state then initialises itself with a copy of its own, and sounds the same.
+TEST (ReferenceOutput, RnNoiseFramesWhereNoFileCanBeOpened)
+{
+    rlimit previous {};
+    getrlimit (RLIMIT_NOFILE, &previous);
+    rlimit none = previous;
+    none.rlim_cur = 0;
+    setrlimit (RLIMIT_NOFILE, &none);
+
+    const auto fingerprint = rnnoiseFingerprint();
+    setrlimit (RLIMIT_NOFILE, &previous);
+
+    EXPECT_EQ (fingerprint, "0x6850bdaa464f7e3d");
 }
 
 TEST (ReferenceOutput, EngineOverBlocksOfChangingSize)

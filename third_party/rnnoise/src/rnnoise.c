@@ -92,6 +92,7 @@ static struct
     Z_rnnoise_instance_t module; /* its memory released once captured in the image */
     u32 denoiser, input, output;
     MemoryImage* memory;         /* NULL until a prototype has been made */
+    int cannotBeImaged;          /* the system would not keep an image: every state then initialises itself */
 } prototype;
 
 static pthread_mutex_t prototypeLock = PTHREAD_MUTEX_INITIALIZER;
@@ -173,15 +174,20 @@ static DenoiseState* createWith (void (*instantiation) (DenoiseState*, void*))
     return state;
 }
 
-/* Under prototypeLock. Returns non-zero once there is a prototype. A failure (no address space, memory or files
- * left) leaves none, and the next state tries again. */
+/* Under prototypeLock. Returns non-zero once there is a prototype. Without address space or memory for the first
+ * state there is none, and the next state tries again; a system that keeps no image (no memory files, as in some
+ * sandboxes) is not asked twice. */
 static int makePrototype (void)
 {
+    if (prototype.cannotBeImaged)
+        return 0;
+
     DenoiseState* const first = createWith (instantiate);
     if (first == NULL)
         return 0;
 
     prototype.memory = memory_image_capture (&first->module.w2c_memory);
+    prototype.cannotBeImaged = prototype.memory == NULL;
 
     if (prototype.memory != NULL)
     {
