@@ -21,6 +21,7 @@ target_sources(Hushling PRIVATE
     source/Parameters.cpp
     source/PluginEditor.cpp
     source/PluginProcessor.cpp
+    source/ProcessingChain.cpp
     source/StateFrame.cpp)
 
 target_include_directories(Hushling PUBLIC source)

@@ -20,12 +20,14 @@ packages=(
     # RNNoise arrives as WebAssembly from npm and is turned into C
     nodejs wabt
     # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
     # a real X display for the window tests, and the example recording
     xvfb xauth espeak-ng sox
     # the Windows build (scripts/build-windows.sh builds its libraries from Debian's source packages) and Wine to
     # run its tests
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
+    # a real DAW for the tests: Ardour 7, driven headless (ardour7-lua, ardour7-export)
+    ardour
 )
 
 missing=()

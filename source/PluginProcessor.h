@@ -1,7 +1,6 @@
 #pragma once
 
-#include "HushlingNoiseSuppressor.h"
-#include "RnNoiseCommonPlugin.h"
+#include "ProcessingChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,38 +43,19 @@ public:
     // Hands the current parameter values to the control state; safe on any thread.
     void updateParameters();
 
-    // The engine's steering for one block, all in single precision: Clean becomes the voice threshold, Speed the
-    // grace period in 10 ms frames (truncated, so Speed 60 gives 199).
-    static float vadThresholdFor (float clean) noexcept { return clean / 100.0f; }
-    static std::uint32_t vadGracePeriodFor (float speed) noexcept { return (std::uint32_t) (int) ((speed / -100.0f + 1.0f) * 500.0f); }
-
-    // The number of 48 kHz samples the engine receives for a block of the host's.
-    int engineFramesFor (int numSamples) const noexcept;
-
     juce::AudioProcessorValueTreeState parameters;
-    Hushling<float> hushling;
-    std::shared_ptr<RnNoiseCommonPlugin> denoiser;
-    float engineSampleRate = 48000.0f;
-    std::unique_ptr<juce::LagrangeInterpolator> resamplerIn[2];
-    std::unique_ptr<juce::LagrangeInterpolator> resamplerOut[2];
+    ProcessingChain chain;
 
-private:
-    // Engine rate over host rate, divided in single precision as the converters have always been given it.
-    double rateRatio() const noexcept { return (double) (engineSampleRate / hushling.sampleRate); }
-    bool isReadyFor (const juce::AudioBuffer<float>& buffer) const noexcept;
-    void processSection (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
-    void filterAndFold (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    // The chain's parts and steering under the processor's own names.
+    Hushling<float>& hushling { chain.hushling };
+    std::shared_ptr<RnNoiseCommonPlugin>& denoiser { chain.denoiser };
+    std::unique_ptr<juce::LagrangeInterpolator> (&resamplerIn)[2] { chain.resamplerIn };
+    std::unique_ptr<juce::LagrangeInterpolator> (&resamplerOut)[2] { chain.resamplerOut };
+    static constexpr float engineSampleRate = ProcessingChain::engineSampleRate;
 
-    // The engine's pointer arrays hold up to 8 channels; the accepted layouts carry one or two.
-    static constexpr int maxChannels = 8;
-    // Hosts that announce a tiny block size, or none, still get ordinary blocks processed in one piece.
-    static constexpr int minimumSectionSize = 512;
-
-    // Sized in prepareToPlay for the announced block size, so that the audio thread never allocates:
-    // one 48 kHz work channel per engine channel, and the pointers handed to the engine.
-    int sectionSize = 0;
-    std::vector<std::vector<float>> engineChannels;
-    std::vector<float*> enginePointers;
+    static float vadThresholdFor (float clean) noexcept { return ProcessingChain::vadThresholdFor (clean); }
+    static std::uint32_t vadGracePeriodFor (float speed) noexcept { return ProcessingChain::vadGracePeriodFor (speed); }
+    int engineFramesFor (int numSamples) const noexcept { return chain.engineFramesFor (numSamples); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HushlingAudioProcessor)
 };

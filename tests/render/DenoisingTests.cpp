@@ -8,22 +8,6 @@
 
 namespace
 {
-// Energy of a signal over the 10 ms frames `selected` picks.
-double energy (const float* samples, const std::vector<bool>& selected, int frameLength)
-{
-    double sum = 0.0;
-    for (size_t frame = 0; frame < selected.size(); ++frame)
-        if (selected[frame])
-            for (int i = 0; i < frameLength; ++i)
-                sum += (double) samples[(int) frame * frameLength + i] * samples[(int) frame * frameLength + i];
-    return sum;
-}
-
-double decibels (double energyRatio)
-{
-    return 10.0 * std::log10 (energyRatio);
-}
-
 class RenderDenoising : public RenderTest<double>
 {
 };
@@ -57,31 +41,12 @@ TEST_P (RenderDenoising, PausesLoseTheirNoiseAndSpeechKeepsItsLevel)
     const auto cleaned = readRecording (outputFile);
     ASSERT_EQ (cleaned.audio.getNumSamples(), length);
 
-    // Speech frames: within 25 dB of the loudest. Pauses: no speech at all within 100 ms either side.
-    std::vector<float> speechLevel ((size_t) numFrames);
-    for (int frame = 0; frame < numFrames; ++frame)
-        speechLevel[(size_t) frame] = speech.getRMSLevel (0, frame * frameLength, frameLength);
+    const auto measured = measureDenoising (speech.getReadPointer (0), noisy.getReadPointer (0),
+                                            cleaned.audio.getReadPointer (0), length, sampleRate);
+    ASSERT_GT (measured.pauseFrames, 100) << "the recording needs pauses of a second";
 
-    const auto loudest = *std::max_element (speechLevel.begin(), speechLevel.end());
-    std::vector<bool> speaking ((size_t) numFrames), pausing ((size_t) numFrames);
-
-    for (int frame = 0; frame < numFrames; ++frame)
-    {
-        speaking[(size_t) frame] = speechLevel[(size_t) frame] >= loudest * juce::Decibels::decibelsToGain (-25.0f);
-
-        bool quietAround = true;
-        for (int near = juce::jmax (0, frame - 10); near <= juce::jmin (numFrames - 1, frame + 10); ++near)
-            quietAround = quietAround && speechLevel[(size_t) near] < 1.0e-4f;
-        pausing[(size_t) frame] = quietAround;
-    }
-
-    ASSERT_GT (std::count (pausing.begin(), pausing.end(), true), 100) << "the recording needs pauses of a second";
-
-    const auto* out = cleaned.audio.getReadPointer (0);
-    const auto noiseReduction = decibels (energy (noisy.getReadPointer (0), pausing, frameLength)
-                                          / juce::jmax (1.0e-30, energy (out, pausing, frameLength)));
-    const auto speechChange = decibels (energy (out, speaking, frameLength)
-                                        / energy (speech.getReadPointer (0), speaking, frameLength));
+    const auto noiseReduction = measured.noiseReductionInPausesDb;
+    const auto speechChange = measured.speechLevelChangeDb;
 
     RecordProperty ("noiseReductionInPausesDb", juce::String (noiseReduction, 1).toStdString());
     RecordProperty ("speechLevelChangeDb", juce::String (speechChange, 2).toStdString());

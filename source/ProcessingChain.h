@@ -1,0 +1,69 @@
+#pragma once
+
+#include "HushlingNoiseSuppressor.h"
+#include "RnNoiseCommonPlugin.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The audio chain of one plug-in instance, whatever the plug-in format: each channel converted to 48 kHz, denoised
+// and gated by the engine as Clean and Speed steer it, converted back to the host's rate, low-cut and, if Mono is on,
+// folded to the channels' average. Plain C++ over JUCE's DSP classes: no processor, no message thread, no window.
+class ProcessingChain
+{
+public:
+    static constexpr float engineSampleRate = 48000.0f;
+    // The engine's pointer arrays hold up to 8 channels; the plug-ins carry one or two.
+    static constexpr int maxChannels = 8;
+
+    // Starts a stream of `channelCount` channels at `sampleRate`, sized for blocks of up to `maximumBlockSize`
+    // samples. A rate of 0 or below, or too many channels, leaves no stream: every block then comes out silent.
+    void prepare (double sampleRate, int channelCount, int maximumBlockSize);
+
+    // Drops the engine and the converters; blocks come out silent until the next prepare.
+    void release();
+
+    // Any thread: the parameter values that the next block picks up.
+    void setParameters (float clean, float speed, float filter, bool mono) noexcept
+    {
+        hushling.setTargets (clean, speed, filter, mono);
+    }
+
+    bool isReadyFor (int numChannels) const noexcept;
+
+    // Audio thread: processes a block in place, allocating nothing and taking no lock. A block the chain is not
+    // prepared for (before prepare, after release, another channel count) comes out silent.
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // The engine's steering for one block, all in single precision: Clean becomes the voice threshold, Speed the
+    // grace period in 10 ms frames (truncated, so Speed 60 gives 199).
+    static float vadThresholdFor (float clean) noexcept { return clean / 100.0f; }
+    static std::uint32_t vadGracePeriodFor (float speed) noexcept { return (std::uint32_t) (int) ((speed / -100.0f + 1.0f) * 500.0f); }
+
+    // The number of 48 kHz samples the engine receives for a block of the host's.
+    int engineFramesFor (int numSamples) const noexcept;
+
+    Hushling<float> hushling;
+    std::shared_ptr<RnNoiseCommonPlugin> denoiser;
+    std::unique_ptr<juce::LagrangeInterpolator> resamplerIn[2];
+    std::unique_ptr<juce::LagrangeInterpolator> resamplerOut[2];
+
+private:
+    // Engine rate over host rate, divided in single precision as the converters have always been given it.
+    double rateRatio() const noexcept { return (double) (engineSampleRate / hushling.sampleRate); }
+    void processSection (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+    void filterAndFold (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+
+    // Hosts that announce a tiny block size, or none, still get ordinary blocks processed in one piece.
+    static constexpr int minimumSectionSize = 512;
+
+    // Sized in prepare for the announced block size, so that the audio thread never allocates:
+    // one 48 kHz work channel per engine channel, and the pointers handed to the engine.
+    int sectionSize = 0;
+    std::vector<std::vector<float>> engineChannels;
+    std::vector<float*> enginePointers;
+};
