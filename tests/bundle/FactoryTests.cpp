@@ -164,7 +164,10 @@ TEST (Factory, CompatibilityClassNamesTheAudioModuleAndNoOlderClass)
     ASSERT_TRUE (entry.isObject());
     EXPECT_EQ (entry.getDynamicObject()->getProperties().size(), 2);
     EXPECT_EQ (entry["New"].toString(), "ABCDEF019182FAEB51776176486C6E67");
-    EXPECT_EQ (entry["New"].toString(), juce::String::toHexString (audioModule->cid, 16, 0).toUpperCase());
+    // The audio module's class ID in the SDK's string form, which on Windows reads the COM layout back.
+    char8 audioModuleID[33] {};
+    FUID::fromTUID (audioModule->cid).toString (audioModuleID);
+    EXPECT_EQ (entry["New"].toString(), juce::String (audioModuleID));
     ASSERT_TRUE (entry["Old"].isArray());
     EXPECT_EQ (entry["Old"].size(), 0);
 
