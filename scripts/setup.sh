@@ -24,7 +24,7 @@ packages=(
     # a real X display for the window tests, and the example recording
     xvfb xauth espeak-ng sox
     # the LV2 plug-in: its API, and the hosts that test it (lilv, lv2apply, a private PipeWire daemon)
-    lv2-dev liblilv-dev lilv-utils pipewire pipewire-bin
+    lv2-dev liblilv-dev lilv-utils pipewire pipewire-bin jq
 )
 
 missing=()
