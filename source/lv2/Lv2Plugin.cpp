@@ -21,16 +21,14 @@ Lv2Plugin::Lv2Plugin (int numChannelsToUse, double sampleRateToUse, int maximumB
 
 void Lv2Plugin::connectPort (std::uint32_t port, void* data) noexcept
 {
-    const auto channel = (int) (port - firstAudioPort);
-
     if (port < (std::uint32_t) numControls)
         controls[port] = static_cast<const float*> (data);
     else if (port == latencyPort)
         latency = static_cast<float*> (data);
-    else if (channel < numChannels)
-        inputs[(size_t) channel] = static_cast<const float*> (data);
-    else if (channel < 2 * numChannels)
-        outputs[(size_t) (channel - numChannels)] = static_cast<float*> (data);
+    else if (const auto audio = port - firstAudioPort; audio < (std::uint32_t) numChannels)
+        inputs[audio] = static_cast<const float*> (data);
+    else if (audio < 2 * (std::uint32_t) numChannels)
+        outputs[audio - (std::uint32_t) numChannels] = static_cast<float*> (data);
 }
 
 void Lv2Plugin::activate()
