@@ -1,4 +1,4 @@
-// What the denoiser costs: RNNoise per frame and channel, the engine per stereo block, and memory per engine.
+// What the denoiser costs: RNNoise per frame and channel, the engine per stereo block, and making states and engines.
 // realtime_factor is seconds of audio processed per second of CPU time.
 #include "RnNoiseCommonPlugin.h"
 #include "TestSignals.h"
@@ -6,9 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <sys/resource.h>
 
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -22,17 +21,16 @@ std::vector<float> speechInNoise (std::uint32_t seed)
     return TestSignals::mix (TestSignals::voicedSpeech (signalLength, 0.5f), TestSignals::rumble (signalLength, 0.02f, seed));
 }
 
+double minorPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return (double) usage.ru_minflt;
+}
+
 benchmark::Counter realTimeFactor (double audioSecondsPerIteration)
 {
     return benchmark::Counter (audioSecondsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-double residentBytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    double totalPages = 0, residentPages = 0;
-    statm >> totalPages >> residentPages;
-    return residentPages * static_cast<double> (sysconf (_SC_PAGESIZE));
 }
 
 void rnnoiseFramePerChannel (benchmark::State& state)
@@ -78,37 +76,73 @@ void engineStereoBlock (benchmark::State& state)
 }
 BENCHMARK (engineStereoBlock)->Arg (64)->Arg (480)->Arg (512)->Arg (4096);
 
-// Resident memory each stereo engine adds once it has run for a second, and the address space it reserves.
-void memoryPerStereoEngine (benchmark::State& state)
+// Making a state: one RNNoise instance with the built-in model, ready for its first frame. Destroying it is timed
+// apart, since the engine a host replaces is destroyed too.
+void rnnoiseCreate (benchmark::State& state)
 {
-    constexpr int engineCount = 8;
-    constexpr std::size_t blockSize = 512;
-    const std::vector<float> input = speechInNoise (4);
-    std::vector<float> leftOut (blockSize), rightOut (blockSize);
-    float* out[] = { leftOut.data(), rightOut.data() };
-    double residentGrowth = 0;
+    for (auto _ : state)
+    {
+        DenoiseState* const denoiser = rnnoise_create();
+        benchmark::DoNotOptimize (denoiser);
+        state.PauseTiming();
+        rnnoise_destroy (denoiser);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (rnnoiseCreate)->Unit (benchmark::kMicrosecond);
+
+void rnnoiseDestroy (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        DenoiseState* const denoiser = rnnoise_create();
+        state.ResumeTiming();
+        rnnoise_destroy (denoiser);
+    }
+}
+BENCHMARK (rnnoiseDestroy)->Unit (benchmark::kMicrosecond);
+
+// The first frame of a new state, on the audio thread: the pages its memory maps in or copies on first touch cost
+// page faults here that later frames do not take.
+void rnnoiseFirstFrame (benchmark::State& state)
+{
+    const auto input = speechInNoise (5);
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+    double faults = 0;
 
     for (auto _ : state)
     {
-        const double before = residentBytes();
-        std::vector<std::shared_ptr<RnNoiseCommonPlugin>> engines;
+        state.PauseTiming();
+        DenoiseState* const denoiser = rnnoise_create();
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            frame[i] = input[i] * RnNoiseCommonPlugin::sampleScale;
+        const auto faultsBefore = minorPageFaults();
+        state.ResumeTiming();
 
-        for (int e = 0; e < engineCount; ++e)
-        {
-            engines.push_back (std::make_shared<RnNoiseCommonPlugin> (2));
-            engines.back()->initialize();
+        benchmark::DoNotOptimize (rnnoise_process_frame (denoiser, frame.data(), frame.data()));
 
-            for (std::size_t start = 0; start + blockSize <= 48000; start += blockSize)
-            {
-                const float* in[] = { input.data() + start, input.data() + start };
-                engines.back()->process (in, out, blockSize, 0.5f, 20);
-            }
-        }
-
-        residentGrowth = (residentBytes() - before) / engineCount;
+        state.PauseTiming();
+        faults += minorPageFaults() - faultsBefore;
+        rnnoise_destroy (denoiser);
+        state.ResumeTiming();
     }
 
-    state.counters["resident_MiB_per_engine"] = residentGrowth / (1024.0 * 1024.0);
+    state.counters["page_faults"] = benchmark::Counter (faults, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK (memoryPerStereoEngine)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (rnnoiseFirstFrame)->Unit (benchmark::kMicrosecond);
+
+// A stereo engine made, initialised and sized for 512-sample blocks at 44.1 kHz, as prepareToPlay makes it, then
+// dropped.
+void engineStereoLifetime (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto engine = std::make_shared<RnNoiseCommonPlugin> (2);
+        engine->initialize();
+        engine->reserve (558);
+        benchmark::DoNotOptimize (engine.get());
+    }
+}
+BENCHMARK (engineStereoLifetime)->Unit (benchmark::kMicrosecond);
 } // namespace

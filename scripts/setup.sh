@@ -20,9 +20,11 @@ packages=(
     # RNNoise arrives as WebAssembly from npm and is turned into C
     nodejs wabt
     # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
     # a real X display for the window tests, and the example recording
     xvfb xauth espeak-ng sox
+    # a real DAW for the tests: Ardour 7, driven headless (ardour7-lua, ardour7-export)
+    ardour
     # the LV2 plug-in: its API, and the hosts that test it (lilv, lv2apply, a private PipeWire daemon)
     lv2-dev liblilv-dev lilv-utils pipewire pipewire-bin jq
 )

@@ -79,16 +79,22 @@ void HushlingAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     auto restored = juce::ValueTree::fromXml (*xml);
 
-    // A parameter the saved state does not mention keeps its current value rather than its default.
+    // A parameter the saved state does not mention keeps its current value rather than its default. Its child is
+    // appended as the container appends the children a state lacks: after the state's own, in ascending order of IDs.
+    juce::StringArray missing;
+
     for (auto* id : parameterIDs)
-    {
         if (! restored.getChildWithProperty ("id", *id).isValid())
-        {
-            juce::ValueTree child ("PARAM");
-            child.setProperty ("id", *id, nullptr);
-            child.setProperty ("value", parameters.getRawParameterValue (*id)->load(), nullptr);
-            restored.appendChild (child, nullptr);
-        }
+            missing.add (*id);
+
+    missing.sort (false);
+
+    for (const auto& id : missing)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", parameters.getRawParameterValue (id)->load(), nullptr);
+        restored.appendChild (child, nullptr);
     }
 
     parameters.replaceState (restored);

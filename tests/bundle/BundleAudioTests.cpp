@@ -56,3 +56,72 @@ TEST (BundleAudio, SteadyProcessingThroughTheBindingAllocatesNothing)
         instance->releaseResources();
     }
 }
+
+// The host's Bypass, switched through the parameter the binding adds, as a host's bypass button switches it.
+TEST (BundleAudio, HostBypassPassesTheInputThroughAndDenoisingResumesAfterIt)
+{
+    constexpr int blockSize = 480;
+    auto instance = loadBuiltBundle (48000, blockSize);
+    ASSERT_NE (instance, nullptr);
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    instance->prepareToPlay (48000, blockSize);
+
+    // Steady rumble, which RNNoise takes far down; with Clean at 0 the gate never mutes, so what comes out is
+    // RNNoise's work, not the gate's silence.
+    auto* clean = instance->getParameters()[0];
+    ASSERT_EQ (clean->getName (32), "Clean");
+    clean->setValueNotifyingHost (0.0f);
+    const auto noise = TestSignals::rumble (48000, 0.05f, 21);
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    // Runs `count` blocks; returns the output's mean level relative to the input's over the last half of them, in dB.
+    const auto run = [&] (int count, bool expectPassedThrough)
+    {
+        double inputLevel = 0.0, outputLevel = 0.0;
+
+        for (int block = 0; block < count; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i, ++position)
+                for (int channel = 0; channel < 2; ++channel)
+                    input.setSample (channel, i, noise[(size_t) (position + 5000 * channel) % noise.size()]);
+
+            buffer.makeCopyOf (input, true);
+            instance->processBlock (buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto passedThrough = std::equal (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + blockSize,
+                                                       input.getReadPointer (channel));
+                EXPECT_EQ (passedThrough, expectPassedThrough) << "block " << block << ", channel " << channel;
+
+                if (block >= count / 2)
+                {
+                    inputLevel += TestSignals::rms (input.getReadPointer (channel), blockSize);
+                    outputLevel += TestSignals::rms (buffer.getReadPointer (channel), blockSize);
+                }
+            }
+        }
+
+        return 20.0 * std::log10 (std::max (outputLevel, 1e-12) / inputLevel);
+    };
+
+    // Far below the input, yet not the silence of a stream that has stopped.
+    const auto expectDenoised = [] (double level)
+    {
+        EXPECT_LT (level, -20.0);
+        EXPECT_GT (level, -120.0);
+    };
+
+    expectDenoised (run (100, false));
+
+    bypass->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (run (50, true), 0.0);
+
+    bypass->setValueNotifyingHost (0.0f);
+    expectDenoised (run (100, false));
+
+    instance->releaseResources();
+}

@@ -1,15 +1,21 @@
 // The VST3 module's factory read directly through the SDK's interfaces, as a host's scanner reads it.
 
 #include "HostedBundle.h"
+#include "IPluginCompatibility.h"
 #include "Vst3Module.h"
-
-#include <pluginterfaces/base/ipluginbase.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace Steinberg;
+
+constexpr auto audioModuleCategory = "Audio Module Class";
+constexpr auto compatibilityCategory = "Plugin Compatibility Class";
+
+// The interface ID as pluginterfaces/base/iplugincompatibility.h of the VST3 SDK (3.7.5 on) declares it, written out
+// here so that a wrong ID in our own declaration shows.
+const TUID pluginCompatibilityID = INLINE_UID (0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6);
 
 std::array<uint8_t, 16> classID (uint32_t first, uint32_t second, const char* manufacturer, const char* plugin)
 {
@@ -30,9 +36,49 @@ std::array<uint8_t, 16> bytesOf (const TUID id)
     std::memcpy (bytes.data(), id, 16);
     return bytes;
 }
+
+template <typename Interface>
+Interface* query (FUnknown& object, const TUID iid)
+{
+    void* result = nullptr;
+    return object.queryInterface (iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;
+}
+
+// The class of the given category, as a host finds it by walking the factory.
+std::optional<PClassInfo> findClass (IPluginFactory& factory, const char* category)
+{
+    for (int32 index = 0; index < factory.countClasses(); ++index)
+        if (PClassInfo info; factory.getClassInfo (index, &info) == kResultOk && std::strcmp (info.category, category) == 0)
+            return info;
+
+    return {};
+}
+
+// Collects what a plug-in writes, as a host's memory stream does.
+struct WrittenBytes : public IBStream
+{
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        bytes.append (buffer, (size_t) numBytes);
+
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API read (void*, int32, int32*) override { return kNotImplemented; }
+    tresult PLUGIN_API seek (int64, int32, int64*) override { return kNotImplemented; }
+    tresult PLUGIN_API tell (int64*) override { return kNotImplemented; }
+    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    juce::MemoryBlock bytes;
+};
 } // namespace
 
-TEST (Factory, ReportsTheVendorAndTheProductClasses)
+TEST (Factory, ReportsTheVendorAndThreeClasses)
 {
     Vst3Module module (builtBundle());
     ASSERT_NE (module.factory(), nullptr);
@@ -44,19 +90,20 @@ TEST (Factory, ReportsTheVendorAndTheProductClasses)
     EXPECT_STREQ (info.email, "support@quellwave.com");
     EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
 
-    const TUID factory2ID = INLINE_UID (0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
-    IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ (module.factory()->queryInterface (factory2ID, reinterpret_cast<void**> (&factory2)), kResultOk);
+    auto* factory2 = query<IPluginFactory2> (*module.factory(), IPluginFactory2_iid);
+    auto* factory3 = query<IPluginFactory3> (*module.factory(), IPluginFactory3_iid);
+    ASSERT_TRUE (factory2 != nullptr && factory3 != nullptr);
 
     struct Expected { const char* category; std::array<uint8_t, 16> id; const char* subCategories; };
     const Expected expected[] {
-        { "Audio Module Class", classID (0xABCDEF01, 0x9182FAEB, "Qwav", "Hlng"), "Fx" },
+        { audioModuleCategory, classID (0xABCDEF01, 0x9182FAEB, "Qwav", "Hlng"), "Fx" },
         { "Component Controller Class", classID (0xABCDEF01, 0x1234ABCD, "Qwav", "Hlng"), "Fx" },
+        { compatibilityCategory, classID (0xABCDEF01, 0xC0DEF00D, "Qwav", "Hlng"), "" },
     };
 
-    ASSERT_GE (factory2->countClasses(), 2);
+    ASSERT_EQ (factory2->countClasses(), 3);
 
-    for (int32 index = 0; index < 2; ++index)
+    for (int32 index = 0; index < 3; ++index)
     {
         PClassInfo2 classInfo;
         ASSERT_EQ (factory2->getClassInfo2 (index, &classInfo), kResultOk);
@@ -70,8 +117,62 @@ TEST (Factory, ReportsTheVendorAndTheProductClasses)
         EXPECT_STREQ (classInfo.version, "1.3.0");
         EXPECT_STREQ (classInfo.subCategories, expected[index].subCategories);
         EXPECT_EQ (classInfo.classFlags, 0u);
-        EXPECT_TRUE (juce::String (classInfo.sdkVersion).startsWith ("VST 3.7"));
+        EXPECT_STREQ (classInfo.sdkVersion, "VST 3.7.12");
+
+        // Hosts that read the factory through IPluginFactory3 see the same class in UTF-16.
+        PClassInfoW unicodeInfo;
+        ASSERT_EQ (factory3->getClassInfoUnicode (index, &unicodeInfo), kResultOk);
+        EXPECT_EQ (bytesOf (unicodeInfo.cid), expected[index].id);
+        EXPECT_STREQ (unicodeInfo.category, expected[index].category);
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) unicodeInfo.sdkVersion)),
+                   "VST 3.7.12");
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) unicodeInfo.name)),
+                   "Hushling Noise Suppressor");
     }
 
+    factory3->release();
     factory2->release();
+}
+
+TEST (Factory, CompatibilityClassNamesTheAudioModuleAndNoOlderClass)
+{
+    Vst3Module module (builtBundle());
+    ASSERT_NE (module.factory(), nullptr);
+
+    const auto audioModule = findClass (*module.factory(), audioModuleCategory);
+    const auto compatibility = findClass (*module.factory(), compatibilityCategory);
+    ASSERT_TRUE (audioModule.has_value() && compatibility.has_value());
+
+    void* object = nullptr;
+    ASSERT_EQ (module.factory()->createInstance (compatibility->cid, pluginCompatibilityID, &object), kResultOk);
+    auto* answer = static_cast<IPluginCompatibility*> (object);
+
+    // Asked twice, as a host's scanner and later the host itself may ask: each answer is whole and the same.
+    WrittenBytes first, second;
+    ASSERT_EQ (answer->getCompatibilityJSON (&first), kResultTrue);
+    ASSERT_EQ (answer->getCompatibilityJSON (&second), kResultTrue);
+    EXPECT_EQ (first.bytes, second.bytes);
+    EXPECT_EQ (answer->getCompatibilityJSON (nullptr), kInvalidArgument);
+
+    const auto text = first.bytes.toString();
+    SCOPED_TRACE (text);
+    juce::var json;
+    ASSERT_TRUE (juce::JSON::parse (text, json).wasOk());
+
+    // An array of one entry: "New" our audio module class, in the SDK's 32-digit form, replacing no "Old" class.
+    ASSERT_TRUE (json.isArray());
+    ASSERT_EQ (json.size(), 1);
+    const auto& entry = json[0];
+    ASSERT_TRUE (entry.isObject());
+    EXPECT_EQ (entry.getDynamicObject()->getProperties().size(), 2);
+    EXPECT_EQ (entry["New"].toString(), "ABCDEF019182FAEB51776176486C6E67");
+    EXPECT_EQ (entry["New"].toString(), juce::String::toHexString (audioModule->cid, 16, 0).toUpperCase());
+    ASSERT_TRUE (entry["Old"].isArray());
+    EXPECT_EQ (entry["Old"].size(), 0);
+
+    // Only the compatibility interface and FUnknown are offered; a component's interface is not.
+    void* other = nullptr;
+    EXPECT_EQ (answer->queryInterface (IPluginFactory2_iid, &other), kNoInterface);
+    EXPECT_EQ (other, nullptr);
+    EXPECT_EQ (answer->release(), 0u);
 }

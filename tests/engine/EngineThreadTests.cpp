@@ -6,6 +6,26 @@
 
 #include <thread>
 
+// Run first in its process: the library's first states, from which all later ones start, made on two threads at once.
+TEST (EngineThreads, FirstEnginesMadeOnTwoThreadsAtOnceWorkAsLaterOnes)
+{
+    constexpr std::size_t length = 480 * 40;
+    const EngineRunner::Channels input { TestSignals::voicedSpeech (length, 0.5f), TestSignals::rumble (length, 0.05f, 7) };
+    auto run = [&] {
+        auto engine = EngineRunner::makeEngine (2);
+        return EngineRunner::runFixedBlocks (*engine, input, 480, 0.5f, 20);
+    };
+
+    EngineRunner::Channels first, second;
+    std::thread other ([&] { second = run(); });
+    first = run();
+    other.join();
+
+    const auto later = run();
+    EXPECT_EQ (first, later);
+    EXPECT_EQ (second, later);
+}
+
 TEST (EngineThreads, TwoEnginesAtOnceMatchTheSameEnginesOneAfterTheOther)
 {
     constexpr std::size_t length = 512 * 200;

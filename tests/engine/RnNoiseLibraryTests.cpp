@@ -1,6 +1,7 @@
 // RNNoise as the engine meets it: built from the npm package's WebAssembly, run through our runtime.
 #include "AddressSpace.h"
 #include "EngineRunner.h"
+#include "ResidentMemory.h"
 #include "TestSignals.h"
 #include "denoise_state.h"
 #include "rnnoise.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -95,9 +98,94 @@ TEST (RnNoiseLibrary, StatesShareNothing)
     }
 }
 
-TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpace)
+TEST (RnNoiseLibrary, TheEngineMeetsItOnTheScaleOf32767BothWays)
 {
+    // RNNoise works on a 16-bit scale on which full scale is 32767, not 32768; written out here rather than taken
+    // from the engine, so that a change of the engine's constant shows.
+    constexpr float fullScale = 32767.0f;
+
+    // Samples short of a frame wait in the engine's input, already scaled.
+    auto engine = EngineRunner::makeEngine (1);
+    const float partial[] { 1.0f, -1.0f, 0.5f, 0.25f, -0.125f };
+    float ignored[5];
+    const float* in[] { partial };
+    float* out[] { ignored };
+    engine->process (in, out, 5, 0.0f, 0);
+    EXPECT_EQ (engine->getChannels()[0].inputBuffer,
+               (std::vector<float> { 32767.0f, -32767.0f, 16383.5f, 8191.75f, -4095.875f }));
+
+    // Whole frames come back divided by the same scale: RNNoise's own output for the input at that scale.
+    const auto input = TestSignals::mix (TestSignals::voicedSpeech (20 * RNNOISE_FRAME_SIZE, 0.5f),
+                                         TestSignals::rumble (20 * RNNOISE_FRAME_SIZE, 0.02f, 5));
+    const auto output = EngineRunner::runFixedBlocks (*EngineRunner::makeEngine (1), { input }, RNNOISE_FRAME_SIZE, 0.0f, 0)[0];
+
+    auto state = createState();
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+
+    for (std::size_t start = 0; start < input.size(); start += RNNOISE_FRAME_SIZE)
+    {
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            frame[i] = input[start + i] * fullScale;
+
+        rnnoise_process_frame (state.get(), frame.data(), frame.data());
+
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            ASSERT_EQ (output[start + i], frame[i] / fullScale) << "sample " << start + i;
+    }
+}
+
+TEST (RnNoiseLibrary, AStateMadeWhileOthersRunStartsAsTheFirstDid)
+{
+    const auto input = TestSignals::voicedSpeech (20 * RNNOISE_FRAME_SIZE, 0.5f);
+    const auto alone = EngineRunner::denoiseDirectly (input);
+
+    // States start from a copy of the library's first state: what a running state writes must not reach it.
+    auto busy = createState();
+    std::vector<float> loud (RNNOISE_FRAME_SIZE, 20000.0f);
+    for (int frame = 0; frame < 20; ++frame)
+        rnnoise_process_frame (busy.get(), loud.data(), loud.data());
+
+    const auto later = EngineRunner::denoiseDirectly (input);
+    EXPECT_EQ (later.samples, alone.samples);
+    EXPECT_EQ (later.voiceProbabilities, alone.voiceProbabilities);
+}
+
+TEST (RnNoiseLibrary, StatesHoldTheModelOnceAndOnlyWhatTheyWriteEach)
+{
+    constexpr int stateCount = 8;
+    const auto input = TestSignals::voicedSpeech (10 * RNNOISE_FRAME_SIZE, 0.5f);
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+
+    // The library keeps the model once for all states, from the first state made in the process on.
+    createState();
+    const auto before = ResidentMemory::current();
+    std::vector<StatePointer> states;
+
+    for (int s = 0; s < stateCount; ++s)
+    {
+        states.push_back (createState());
+
+        for (std::size_t start = 0; start < input.size(); start += RNNOISE_FRAME_SIZE)
+        {
+            std::copy_n (input.begin() + static_cast<std::ptrdiff_t> (start), RNNOISE_FRAME_SIZE, frame.begin());
+            rnnoise_process_frame (states.back().get(), frame.data(), frame.data());
+        }
+    }
+
+    // A copy of the model's weights alone would be 3.4 MiB per state.
+    const double perState = (ResidentMemory::current().pss - before.pss) / stateCount;
+    EXPECT_LT (perState, ResidentMemory::mebibyte);
+}
+
+TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpaceAndFiles)
+{
+    createState();
     const std::size_t before = AddressSpace::currentBytes();
+    const auto openFiles = [] {
+        const std::filesystem::directory_iterator files ("/proc/self/fd");
+        return std::distance (begin (files), end (files));
+    };
+    const auto filesBefore = openFiles();
 
     for (int cycle = 0; cycle < 50; ++cycle)
     {
@@ -110,6 +198,7 @@ TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpace)
     }
 
     EXPECT_LT (AddressSpace::currentBytes(), before + AddressSpace::gibibyte);
+    EXPECT_EQ (openFiles(), filesBefore);
 }
 
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)

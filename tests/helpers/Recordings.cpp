@@ -90,3 +90,58 @@ juce::AudioBuffer<float> spokenSentences (double sampleRate)
     speechAtRate.applyGain (juce::Decibels::decibelsToGain (-3.0f) / speechAtRate.getMagnitude (0, speechAtRate.getNumSamples()));
     return speechAtRate;
 }
+
+namespace
+{
+// Energy of a signal over the frames `selected` picks.
+double energy (const float* samples, const std::vector<bool>& selected, int frameLength)
+{
+    double sum = 0.0;
+    for (size_t frame = 0; frame < selected.size(); ++frame)
+        if (selected[frame])
+            for (int i = 0; i < frameLength; ++i)
+                sum += (double) samples[(int) frame * frameLength + i] * samples[(int) frame * frameLength + i];
+    return sum;
+}
+
+double decibels (double energyRatio)
+{
+    return 10.0 * std::log10 (energyRatio);
+}
+} // namespace
+
+DenoisingMeasurement measureDenoising (const float* speech, const float* noisy, const float* cleaned, int length, double sampleRate)
+{
+    const auto frameLength = (int) (sampleRate / 100.0);
+    const auto numFrames = length / frameLength;
+
+    // Speech frames: within 25 dB of the loudest. Pauses: no speech at all within 100 ms either side.
+    std::vector<float> speechLevel ((size_t) numFrames);
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < frameLength; ++i)
+            sum += (double) speech[frame * frameLength + i] * speech[frame * frameLength + i];
+        speechLevel[(size_t) frame] = (float) std::sqrt (sum / frameLength);
+    }
+
+    const auto loudest = *std::max_element (speechLevel.begin(), speechLevel.end());
+    std::vector<bool> speaking ((size_t) numFrames), pausing ((size_t) numFrames);
+
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        speaking[(size_t) frame] = speechLevel[(size_t) frame] >= loudest * juce::Decibels::decibelsToGain (-25.0f);
+
+        bool quietAround = true;
+        for (int near = juce::jmax (0, frame - 10); near <= juce::jmin (numFrames - 1, frame + 10); ++near)
+            quietAround = quietAround && speechLevel[(size_t) near] < 1.0e-4f;
+        pausing[(size_t) frame] = quietAround;
+    }
+
+    DenoisingMeasurement measurement;
+    measurement.pauseFrames = (int) std::count (pausing.begin(), pausing.end(), true);
+    measurement.noiseReductionInPausesDb = decibels (energy (noisy, pausing, frameLength)
+                                                     / juce::jmax (1.0e-30, energy (cleaned, pausing, frameLength)));
+    measurement.speechLevelChangeDb = decibels (energy (cleaned, speaking, frameLength) / energy (speech, speaking, frameLength));
+    return measurement;
+}

@@ -26,6 +26,18 @@ juce::AudioBuffer<float> roomNoise (int numSamples, double sampleRate, float lev
 // failed) when espeak-ng is missing.
 juce::AudioBuffer<float> spokenSentences (double sampleRate);
 
+// How denoising changed a recording, over 10 ms frames: how far the noise in the speech pauses went down (frames
+// with no speech within 100 ms either side) and how the speech's level changed (frames within 25 dB of its
+// loudest). `speech` is the clean speech that `noisy` carries, `cleaned` the denoised `noisy`, aligned with it.
+struct DenoisingMeasurement
+{
+    double noiseReductionInPausesDb = 0.0;
+    double speechLevelChangeDb = 0.0;
+    int pauseFrames = 0;
+};
+
+DenoisingMeasurement measureDenoising (const float* speech, const float* noisy, const float* cleaned, int length, double sampleRate);
+
 // A renderer test over a table of cases, with a fresh folder for its files that is removed afterwards.
 template <typename Case>
 class RenderTest : public testing::TestWithParam<Case>

@@ -1,27 +1,29 @@
 #include "RendererProcess.h"
 
 #include "BuiltBundle.h"
-#include "BuiltRenderer.h"
+#include "BuiltTools.h"
 
-RendererRun runRenderer (const juce::StringArray& args)
+namespace
+{
+ProgramRun runTool (const juce::StringArray& command, const juce::StringArray& environment)
+{
+    const juce::TemporaryFile output;
+    return runProgram (command, environment, output.getFile(), 120);
+}
+} // namespace
+
+ProgramRun runRenderer (const juce::StringArray& args, const juce::StringArray& environment)
 {
     juce::StringArray command { juce::CharPointer_UTF8 (builtRendererPath) };
 
     // First, so that a test's own --bundle wins and a trailing option of its own still lacks its value.
     command.addArray ({ "--bundle", juce::CharPointer_UTF8 (builtBundlePath) });
     command.addArray (args);
+    return runTool (command, environment);
+}
 
-    juce::ChildProcess process;
-    RendererRun run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        run.output = "could not start " + command[0];
-        return run;
-    }
-
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+ProgramRun runInspector (const juce::StringArray& environment)
+{
+    return runTool ({ juce::CharPointer_UTF8 (builtInspectorPath), juce::CharPointer_UTF8 (builtBundlePath) },
+                    environment);
 }

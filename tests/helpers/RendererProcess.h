@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ExternalProgram.h"
 
-// Runs the built hushling-render as a user would, with the bundle this build made.
-struct RendererRun
-{
-    int exitCode = -1;
-    juce::String output; // standard output and standard error together
-};
+// The built command-line tools, run as a user runs them with the bundle this build made. `environment` changes the
+// tool's environment as runProgram does ("NAME=VALUE" sets, a bare "NAME" removes).
 
-RendererRun runRenderer (const juce::StringArray& args);
+// hushling-render with the given arguments.
+ProgramRun runRenderer (const juce::StringArray& args, const juce::StringArray& environment = {});
+
+// hushling-inspect on the built bundle.
+ProgramRun runInspector (const juce::StringArray& environment = {});

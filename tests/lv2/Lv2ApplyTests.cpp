@@ -1,14 +1,13 @@
 // lv2apply, the command-line host that comes with lilv, runs each plug-in over a noisy recording: what comes out is
 // what the VST3 bundle gives for the same input and block length (lv2apply runs blocks of one sample), denoised.
 
-#include "DenoisingMeasure.h"
+#include "ExternalProgram.h"
 #include "HostedBundle.h"
 #include "Lv2Host.h"
+#include "NoisySpeech.h"
 #include "Recordings.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -55,12 +54,7 @@ juce::AudioBuffer<float> throughVst3 (const juce::AudioBuffer<float>& input, con
 class Lv2Apply : public testing::TestWithParam<ApplyCase>
 {
 protected:
-    void SetUp() override
-    {
-        folder.createDirectory();
-        // lv2apply finds the plug-ins as every lilv host does.
-        setenv ("LV2_PATH", builtLv2Folder().getFullPathName().toRawUTF8(), 1);
-    }
+    void SetUp() override { folder.createDirectory(); }
 
     void TearDown() override { folder.deleteRecursively(); }
 
@@ -91,11 +85,10 @@ TEST_P (Lv2Apply, SoundsAsTheVst3AndDenoises)
         command.addArray ({ "-c", symbol, juce::String (value) });
     command.add (c.uri);
 
-    juce::ChildProcess lv2apply;
-    ASSERT_TRUE (lv2apply.start (command)) << command.joinIntoString (" ");
-    const auto log = lv2apply.readAllProcessOutput();
-    ASSERT_TRUE (lv2apply.waitForProcessToFinish (120000));
-    ASSERT_EQ (lv2apply.getExitCode(), 0u) << log;
+    // lv2apply finds the plug-ins as every lilv host does.
+    const auto run = runProgram (command, { "LV2_PATH=" + builtLv2Folder().getFullPathName() },
+                                 folder.getChildFile ("lv2apply.log"), 120);
+    ASSERT_TRUE (run.succeeded()) << "lv2apply: " << run.describe() << "\n" << run.output;
 
     const auto lv2Output = readRecording (outputFile);
     ASSERT_EQ (lv2Output.audio.getNumChannels(), numChannels);
@@ -120,12 +113,13 @@ TEST_P (Lv2Apply, SoundsAsTheVst3AndDenoises)
     ASSERT_GT (delay, 0);
     ASSERT_LE (delay, input.getNumSamples() - length);
 
-    const auto result = measureDenoising (recording, lv2Output.audio.getReadPointer (0) + delay, 0, c.rate);
-    ASSERT_GT (result.pauseFrames, 100);
-    RecordProperty ("noiseReductionInPausesDb", juce::String (result.noiseReductionDb, 1).toStdString());
-    RecordProperty ("speechLevelChangeDb", juce::String (result.speechChangeDb, 2).toStdString());
-    EXPECT_GE (result.noiseReductionDb, 20.0) << "noise in the pauses is down by only " << result.noiseReductionDb << " dB";
-    EXPECT_NEAR (result.speechChangeDb, 0.0, 3.0) << "speech level changed by " << result.speechChangeDb << " dB";
+    const auto measured = measureDenoising (recording.speech.getReadPointer (0), recording.noisy.getReadPointer (0),
+                                            lv2Output.audio.getReadPointer (0) + delay, length, c.rate);
+    ASSERT_GT (measured.pauseFrames, 100);
+    RecordProperty ("noiseReductionInPausesDb", juce::String (measured.noiseReductionInPausesDb, 1).toStdString());
+    RecordProperty ("speechLevelChangeDb", juce::String (measured.speechLevelChangeDb, 2).toStdString());
+    EXPECT_GE (measured.noiseReductionInPausesDb, 20.0) << "noise in the pauses is down by only " << measured.noiseReductionInPausesDb << " dB";
+    EXPECT_NEAR (measured.speechLevelChangeDb, 0.0, 3.0) << "speech level changed by " << measured.speechLevelChangeDb << " dB";
 }
 
 INSTANTIATE_TEST_SUITE_P (Plugins,

@@ -2,13 +2,13 @@
 // denoised microphone; speech played into it comes out denoised, at its own level, with the controls it sets.
 
 #include "BuiltLv2Bundle.h"
-#include "DenoisingMeasure.h"
+#include "ExternalProgram.h"
+#include "NoisySpeech.h"
 #include "PipeWireFiles.h"
 #include "Recordings.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <numeric>
 
 namespace
@@ -77,12 +77,7 @@ double decibels (double energyRatio)
 class PipeWireFilterChain : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder.getChildFile ("config/pipewire.conf.d").createDirectory();
-        // The daemon finds the plug-ins as every lilv host does.
-        setenv ("LV2_PATH", juce::File (juce::CharPointer_UTF8 (builtLv2BundlePath)).getParentDirectory().getFullPathName().toRawUTF8(), 1);
-    }
+    void SetUp() override { folder.getChildFile ("config/pipewire.conf.d").createDirectory(); }
 
     void TearDown() override { folder.deleteRecursively(); }
 
@@ -120,14 +115,13 @@ TEST_F (PipeWireFilterChain, TheReadmesDenoisedMicrophoneDenoisesAtTheVoicesOwnL
     const auto input = folder.getChildFile ("noisy.wav");
     writeRecording (input, played, rate, 32);
 
-    juce::ChildProcess session;
-    ASSERT_TRUE (session.start (juce::StringArray { "bash", juce::CharPointer_UTF8 (playThroughScriptPath),
-                                                    folder.getFullPathName(), input.getFullPathName(),
-                                                    "capture.hushling_microphone:hushling_microphone",
-                                                    "capture.hushling_closed_gate:hushling_closed_gate" }));
-    const auto log = session.readAllProcessOutput();
-    ASSERT_TRUE (session.waitForProcessToFinish (120000)) << log;
-    ASSERT_EQ (session.getExitCode(), 0u) << log;
+    // The daemon finds the plug-ins as every lilv host does.
+    const auto lv2Folder = juce::File (juce::CharPointer_UTF8 (builtLv2BundlePath)).getParentDirectory();
+    const auto run = runProgram ({ "bash", juce::CharPointer_UTF8 (playThroughScriptPath), folder.getFullPathName(),
+                                   input.getFullPathName(), "capture.hushling_microphone:hushling_microphone",
+                                   "capture.hushling_closed_gate:hushling_closed_gate" },
+                                 { "LV2_PATH=" + lv2Folder.getFullPathName() }, folder.getChildFile ("session.log"), 120);
+    ASSERT_TRUE (run.succeeded()) << run.describe() << "\n" << run.output;
 
     // The controls the drop-in sets, as the daemon shows them on the filter's node.
     const auto graph = juce::JSON::parse (folder.getChildFile ("graph.json"));

@@ -127,23 +127,66 @@ TEST (Chain, OnlyTheFirstBlockAt44100With512IsSilent)
         EXPECT_GT (peak (stream.process (512)), 0.0f) << "block " << block;
 }
 
-TEST (Chain, MonoFoldsChannelsToTheirAverage)
+TEST (Chain, MonoFoldsTheLowCutChannelsToTheirAverage)
 {
-    for (const bool mono : { true, false })
+    // Two streams alike but for Mono: both channels of the folded one carry (L + R) / 2 of what the other's channels
+    // came out as, low-cut included. Filter moves at block 4, so for two samples channel 0's filter runs at other
+    // cutoffs than channel 1's: a fold before the low-cut would leave the channels unequal there.
+    Stream folded (48000, 480);
+    Stream separate (48000, 480);
+    set (separate.processor, monoID, 0.0f);
+
+    for (int block = 0; block < 8; ++block)
     {
-        Stream stream (48000, 480);
-        set (stream.processor, monoID, mono ? 1.0f : 0.0f);
+        if (block == 4)
+            for (auto* stream : { &folded, &separate })
+                set (stream->processor, filterID, 500.0f);
+
+        const auto on = folded.process (480);
+        const auto off = separate.process (480);
 
         // RNNoise's own delay makes the very first frame silent on both channels: look past it.
-        stream.process (480);
-
-        for (int block = 1; block < 8; ++block)
+        if (block > 0)
         {
-            const auto out = stream.process (480);
-            const bool channelsEqual = std::equal (out.getReadPointer (0), out.getReadPointer (0) + 480, out.getReadPointer (1));
-            ASSERT_EQ (channelsEqual, mono) << "mono " << mono << ", block " << block;
+            ASSERT_FALSE (std::equal (off.getReadPointer (0), off.getReadPointer (0) + 480, off.getReadPointer (1)))
+                << "Mono off keeps the channels apart, block " << block;
+        }
+
+        for (int i = 0; i < 480; ++i)
+        {
+            const auto average = (off.getSample (0, i) + off.getSample (1, i)) / 2.0f;
+            ASSERT_EQ (on.getSample (0, i), average) << "block " << block << ", sample " << i;
+            ASSERT_EQ (on.getSample (1, i), average) << "block " << block << ", sample " << i;
         }
     }
+}
+
+TEST (Chain, At48kHzEachConverterTakesOneSampleForEachItMakes)
+{
+    // At 48 kHz the converters run at a speed ratio of exactly 1: every block's samples go in and come out one for
+    // one, and nothing is left over at a block's end. A converter that took one sample more or less than it made
+    // would drop or repeat samples where blocks end, and so make the output depend on how the host cuts the
+    // stream. Blocks that are whole frames have no queueing delay in the engine, so here nothing else does.
+    Stream even (48000, 1440);
+    Stream uneven (48000, 1440);
+    std::vector<float> evenOutput, unevenOutput;
+
+    const auto append = [] (std::vector<float>& output, const juce::AudioBuffer<float>& block)
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                output.push_back (block.getSample (channel, i));
+    };
+
+    for (int block = 0; block < 21; ++block)
+        append (evenOutput, even.process (480));
+
+    for (const int length : { 960, 480, 1440, 480, 960, 1440, 960, 480, 1440, 480, 480, 480 })
+        append (unevenOutput, uneven.process (length));
+
+    ASSERT_EQ (unevenOutput.size(), evenOutput.size());
+    EXPECT_EQ (unevenOutput, evenOutput);
+    EXPECT_GT (*std::max_element (evenOutput.begin(), evenOutput.end()), 0.01f);
 }
 
 TEST (Chain, MonoOnOneChannelChangesNothing)

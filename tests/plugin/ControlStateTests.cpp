@@ -180,3 +180,61 @@ TEST (ControlState, ParameterChangesReachTheControlStateOnlyWhenApplied)
     EXPECT_EQ (processor.hushling.smoothedClean.getTargetValue(), 80.0f);
     EXPECT_EQ (processor.hushling.smoothedFilter.getTargetValue(), 120.0f);
 }
+
+TEST (ControlState, ProcessBlockDrawsTheseFilterCutoffs)
+{
+    // One channel and one sample per block: after each block the two filters hold that sample's two Filter draws,
+    // lowCut[0] the one the sample was filtered at.
+    const auto setFilter = [] (HushlingAudioProcessor& processor, float hertz)
+    {
+        auto* filter = processor.parameters.getParameter (filterID);
+        filter->setValueNotifyingHost (filter->convertTo0to1 (hertz));
+    };
+
+    const auto processSamples = [] (HushlingAudioProcessor& processor, int count)
+    {
+        juce::AudioBuffer<float> block (1, 1);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < count; ++i)
+        {
+            block.setSample (0, 0, 0.1f);
+            processor.processBlock (block, midi);
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::function<void (HushlingAudioProcessor&)> afterPrepare;
+        std::vector<std::pair<float, float>> draws;
+    };
+
+    const Case cases[] {
+        { "first block after prepare at 44.1 kHz, Filter 120", 44100, [] (HushlingAudioProcessor&) {},
+          { { 45, 70 }, { 95, 120 }, { 120, 120 } } },
+        { "first block after a second prepare at 44.1 kHz", 44100,
+          [&] (HushlingAudioProcessor& p) { processSamples (p, 600); p.prepareToPlay (44100, 1); },
+          { { 45, 70 }, { 95, 120 }, { 120, 120 } } },
+        { "Filter moved from 120 to 500 at 48 kHz", 48000,
+          [&] (HushlingAudioProcessor& p) { processSamples (p, 600); setFilter (p, 500.0f); },
+          { { 215, 310 }, { 405, 500 }, { 500, 500 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HushlingAudioProcessor processor;
+        processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } });
+        processor.prepareToPlay (c.rate, 1);
+        c.afterPrepare (processor);
+
+        for (const auto& [earlier, later] : c.draws)
+        {
+            processSamples (processor, 1);
+            expectHighPass (processor.hushling.lowCut[0], (float) c.rate, earlier);
+            expectHighPass (processor.hushling.lowCut[1], (float) c.rate, later);
+        }
+    }
+}

@@ -67,6 +67,12 @@ juce::String params (const juce::String& children, const juce::String& root = "P
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + children + "</" + root + ">";
 }
 
+// A block's bytes in a form a failed comparison prints readably.
+std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
 // The text's last byte starts a four-byte character that the text does not hold: JUCE's own parser would read past
 // the end of it.
 juce::MemoryBlock truncatedMultiByteCharacter()
@@ -171,4 +177,36 @@ TEST_F (StateRestore, ARestoreReachesTheControlState)
     EXPECT_EQ (processor.hushling.smoothedClean.getNextValue(), 70.0f);
     EXPECT_EQ (processor.hushling.smoothedSpeed.getNextValue(), 40.0f);
     EXPECT_TRUE (processor.hushling.mono);
+}
+
+TEST_F (StateRestore, ChildrenAStateLacksAreSavedAfterItsOwnInAscendingOrderOfIDs)
+{
+    // A parameter the state does not mention keeps its value; its child follows the state's own children, in the
+    // order the container gives its children (ascending IDs), so the next save writes exactly these bytes.
+    struct Case { const char* restored; const char* saved; };
+    const Case cases[] {
+        { R"(<PARAM id="clean" value="12.0"/><PARAM id="mono" value="1.0"/>)",
+          R"(<PARAM id="clean" value="12.0"/><PARAM id="mono" value="1.0"/><PARAM id="filter" value="300.0"/>)"
+          R"(<PARAM id="speed" value="40.0"/>)" },
+        { R"(<PARAM id="filter" value="200.0"/><PARAM id="clean" value="12.0"/>)",
+          R"(<PARAM id="filter" value="200.0"/><PARAM id="clean" value="12.0"/><PARAM id="mono" value="0.0"/>)"
+          R"(<PARAM id="speed" value="40.0"/>)" },
+        { R"(<PARAM id="gain" value="3.0"/><PARAM id="speed" value="5.0"/>)",
+          R"(<PARAM id="gain" value="3.0"/><PARAM id="speed" value="5.0"/><PARAM id="clean" value="25.0"/>)"
+          R"(<PARAM id="filter" value="300.0"/><PARAM id="mono" value="0.0"/>)" },
+        { "",
+          R"(<PARAM id="clean" value="25.0"/><PARAM id="filter" value="300.0"/><PARAM id="mono" value="0.0"/>)"
+          R"(<PARAM id="speed" value="40.0"/>)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        const auto restored = frame (params (c.restored));
+        processor.setStateInformation (restored.getData(), (int) restored.getSize());
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_EQ (bytesOf (saved), bytesOf (frame (params (c.saved)))) << "restored " << c.restored;
+    }
 }

@@ -17,7 +17,9 @@ enum { RNNOISE_FRAME_SIZE = 480 };
 /* Samples per frame: 480, 10 ms at 48 kHz. */
 int rnnoise_get_frame_size(void);
 
-/* A state using the built-in model, with a module instance of its own: states share nothing mutable.
+/* A state using the built-in model, with a module instance of its own: states share nothing they write. Every state
+ * starts from the memory of the first one made in the process, whose pages, the model's weights among them, the
+ * states share until they write to them (on Linux and other POSIX systems; on Windows each state gets a copy).
  * Returns NULL when the instance cannot be made (no address space or memory left). */
 DenoiseState* rnnoise_create(void);
 

@@ -2,9 +2,11 @@
 #include "rnnoise.h"
 
 #include "denoise_state.h"
+#include "memory_image.h"
 #include "wasm_trap.h"
 
 #include <pthread.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -81,6 +83,33 @@ void Z_envZ___assert_fail (struct Z_env_instance_t* environment, u32 condition, 
     wasm_rt_trap (WASM_RT_TRAP_UNREACHABLE);
 }
 
+/* The first state made, as RNNoise's own create left it, before any frame. Every state starts as a copy of it: its
+ * globals, its table and its memory, whose image the states share where the system allows it. So a new state runs no
+ * initialisation, and the model's weights, which RNNoise only reads, are in memory once for the whole process. It
+ * lives as long as the library is loaded. */
+static struct
+{
+    Z_rnnoise_instance_t module; /* its memory released once captured in the image */
+    u32 denoiser, input, output;
+    MemoryImage* memory;         /* NULL until a prototype has been made */
+    int cannotBeImaged;          /* the system would not keep an image: every state then initialises itself */
+} prototype;
+
+static pthread_mutex_t prototypeLock = PTHREAD_MUTEX_INITIALIZER;
+
+static DenoiseState* allocateState (void)
+{
+    DenoiseState* const state = calloc (1, sizeof (DenoiseState));
+
+    if (state != NULL)
+    {
+        state->environment.memory = &state->module.w2c_memory;
+        state->system.memory = &state->module.w2c_memory;
+    }
+
+    return state;
+}
+
 static void instantiate (DenoiseState* state, void* context)
 {
     (void) context;
@@ -94,6 +123,95 @@ static void instantiate (DenoiseState* state, void* context)
     state->output = Z_rnnoiseZ_malloc (module, frameBytes);
 }
 
+static void instantiateFromPrototype (DenoiseState* state, void* context)
+{
+    (void) context;
+    Z_rnnoise_instance_t* const module = &state->module;
+    const wasm_rt_funcref_table_t* const table = &prototype.module.w2c___indirect_function_table;
+
+    /* The globals as the prototype's initialisation left them; memory and table are the state's own, made below. */
+    *module = prototype.module;
+    module->Z_env_instance = &state->environment;
+    module->Z_wasi_snapshot_preview1_instance = &state->system;
+    module->w2c_memory.data = NULL;
+    module->w2c___indirect_function_table.data = NULL;
+
+    memory_image_allocate (&module->w2c_memory, prototype.memory);
+    wasm_rt_allocate_funcref_table (&module->w2c___indirect_function_table, table->size, table->max_size);
+
+    /* A table entry closes over an instance: an entry over the prototype is one over this state. */
+    const uintptr_t prototypeStart = (uintptr_t) &prototype.module;
+
+    for (u32 i = 0; i < table->size; ++i)
+    {
+        wasm_rt_funcref_t entry = table->data[i];
+        const uintptr_t instance = (uintptr_t) entry.module_instance;
+
+        if (instance >= prototypeStart && instance < prototypeStart + sizeof (Z_rnnoise_instance_t))
+            entry.module_instance = (char*) module + (instance - prototypeStart);
+
+        module->w2c___indirect_function_table.data[i] = entry;
+    }
+
+    state->denoiser = prototype.denoiser;
+    state->input = prototype.input;
+    state->output = prototype.output;
+}
+
+static DenoiseState* createWith (void (*instantiation) (DenoiseState*, void*))
+{
+    DenoiseState* const state = allocateState();
+    if (state == NULL)
+        return NULL;
+
+    if (rnnoise_run_guarded (state, instantiation, NULL) != 0
+        || state->denoiser == 0 || state->input == 0 || state->output == 0)
+    {
+        rnnoise_destroy (state);
+        return NULL;
+    }
+
+    return state;
+}
+
+/* Under prototypeLock. Returns non-zero once there is a prototype. Without address space or memory for the first
+ * state there is none, and the next state tries again; a system that keeps no image (no memory files, as in some
+ * sandboxes) is not asked twice. */
+static int makePrototype (void)
+{
+    if (prototype.cannotBeImaged)
+        return 0;
+
+    DenoiseState* const first = createWith (instantiate);
+    if (first == NULL)
+        return 0;
+
+    prototype.memory = memory_image_capture (&first->module.w2c_memory);
+    prototype.cannotBeImaged = prototype.memory == NULL;
+
+    if (prototype.memory != NULL)
+    {
+        prototype.module = first->module;
+        prototype.module.w2c_memory.data = NULL;
+        prototype.denoiser = first->denoiser;
+        prototype.input = first->input;
+        prototype.output = first->output;
+
+        /* The table stays with the prototype; the memory goes with the first state. */
+        first->module.w2c___indirect_function_table.data = NULL;
+    }
+
+    rnnoise_destroy (first);
+    return prototype.memory != NULL;
+}
+
+/* A host may unload the plug-in and load it again in the same process: the image must not outlive the library. */
+__attribute__ ((destructor)) static void releasePrototype (void)
+{
+    memory_image_release (prototype.memory);
+    wasm_rt_free_funcref_table (&prototype.module.w2c___indirect_function_table);
+}
+
 int rnnoise_get_frame_size (void)
 {
     return RNNOISE_FRAME_SIZE;
@@ -103,21 +221,12 @@ DenoiseState* rnnoise_create (void)
 {
     pthread_once (&moduleInitialisation, initialiseModule);
 
-    DenoiseState* const state = calloc (1, sizeof (DenoiseState));
-    if (state == NULL)
-        return NULL;
+    pthread_mutex_lock (&prototypeLock);
+    const int hasPrototype = prototype.memory != NULL || makePrototype();
+    pthread_mutex_unlock (&prototypeLock);
 
-    state->environment.memory = &state->module.w2c_memory;
-    state->system.memory = &state->module.w2c_memory;
-
-    if (rnnoise_run_guarded (state, instantiate, NULL) != 0
-        || state->denoiser == 0 || state->input == 0 || state->output == 0)
-    {
-        rnnoise_destroy (state);
-        return NULL;
-    }
-
-    return state;
+    /* Without a prototype the state is made the slow way, with a copy of the model of its own. */
+    return createWith (hasPrototype ? instantiateFromPrototype : instantiate);
 }
 
 void rnnoise_destroy (DenoiseState* state)

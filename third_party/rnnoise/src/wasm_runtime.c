@@ -1,6 +1,7 @@
 /* The wasm2c runtime for a module that lives inside a host's process: no signal handler, no process-wide state
  * touched while a module runs, and every reservation released when its instance is freed. */
 #include "address_space.h"
+#include "memory_image.h"
 #include "wasm_trap.h"
 
 #include <wasm-rt.h>
@@ -119,6 +120,79 @@ void wasm_rt_free_memory (wasm_rt_memory_t* memory)
         address_space_release (memory->data, reservationSize);
 
     memory->data = NULL;
+}
+
+struct MemoryImage
+{
+    uint32_t pages, maximumPages;
+    uint32_t firstPage;          /* where contents starts, in 64 KiB pages */
+    AddressSpaceImage* contents; /* pages firstPage onwards, up to the last that holds anything; NULL if none does */
+};
+
+static bool isZeroPage (const uint8_t* page)
+{
+    uint64_t bits = 0;
+
+    for (size_t offset = 0; offset < pageSize; offset += sizeof bits)
+    {
+        uint64_t word;
+        memcpy (&word, page + offset, sizeof word);
+        bits |= word;
+    }
+
+    return bits == 0;
+}
+
+MemoryImage* memory_image_capture (const wasm_rt_memory_t* memory)
+{
+    MemoryImage* const image = calloc (1, sizeof (MemoryImage));
+    if (image == NULL)
+        return NULL;
+
+    image->pages = memory->pages;
+    image->maximumPages = memory->max_pages;
+    uint32_t first = memory->pages, last = 0;
+
+    for (uint32_t page = 0; page < memory->pages; ++page)
+    {
+        if (! isZeroPage (memory->data + (size_t) page * pageSize))
+        {
+            first = first < page ? first : page;
+            last = page;
+        }
+    }
+
+    if (first < memory->pages)
+    {
+        image->firstPage = first;
+        image->contents = address_space_image_create (memory->data + (size_t) first * pageSize,
+                                                      (size_t) (last - first + 1) * pageSize);
+        if (image->contents == NULL)
+        {
+            free (image);
+            return NULL;
+        }
+    }
+
+    return image;
+}
+
+void memory_image_allocate (wasm_rt_memory_t* memory, const MemoryImage* image)
+{
+    wasm_rt_allocate_memory (memory, image->pages, image->maximumPages);
+
+    if (image->contents != NULL
+        && address_space_image_map (image->contents, memory->data + (size_t) image->firstPage * pageSize) != 0)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+}
+
+void memory_image_release (MemoryImage* image)
+{
+    if (image == NULL)
+        return;
+
+    address_space_image_release (image->contents);
+    free (image);
 }
 
 void wasm_rt_allocate_funcref_table (wasm_rt_funcref_table_t* table, uint32_t elements, uint32_t maximumElements)

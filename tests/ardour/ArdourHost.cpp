@@ -1,0 +1,90 @@
+#include "ArdourHost.h"
+
+#include "BuiltBundle.h"
+
+#include <csignal>
+
+namespace
+{
+// Ardour's tools live outside PATH and need its libraries; the wrapper scripts in PATH set that up for the others.
+constexpr const char* ardourLibraries = "/usr/lib/ardour7";
+} // namespace
+
+bool isArdourExportHeapAbort (const ProgramRun& run)
+{
+    if (run.signal != SIGABRT)
+        return false;
+
+    // The messages glibc prints when a heap check fails, just before it aborts.
+    for (const auto* message : { "double free or corruption", "free(): ", "munmap_chunk(): ", "corrupted size vs. prev_size",
+                                 "corrupted double-linked list", "malloc(): ", "malloc_consolidate(): " })
+        if (run.output.contains (message))
+            return true;
+
+    return false;
+}
+
+ArdourHost::ArdourHost (const juce::File& scratch)
+    : folder (scratch), home (scratch.getChildFile ("home"))
+{
+    home.getChildFile (".vst3").createDirectory();
+    const juce::File bundle { juce::CharPointer_UTF8 (builtBundlePath) };
+    bundle.createSymbolicLink (linkedBundle(), true);
+
+    // Ardour compares a bundle's time of change with its scan's in whole seconds and takes a scan made in the second
+    // the bundle was linked for stale, so the scan waits for that second to pass.
+    auto lastChange = bundle.getLastModificationTime();
+
+    for (const auto& file : bundle.findChildFiles (juce::File::findFilesAndDirectories, true))
+        lastChange = std::max (lastChange, file.getLastModificationTime());
+
+    while (juce::Time::getCurrentTime() < lastChange + juce::RelativeTime::milliseconds (1100))
+        juce::Thread::sleep (50);
+
+    scan = run ("scan", { juce::String (ardourLibraries) + "/ardour-vst3-scanner", "-v", linkedBundle().getFullPathName() });
+}
+
+ProgramRun ArdourHost::run (const juce::String& name, const juce::StringArray& command)
+{
+    const auto log = folder.getChildFile (juce::String (++runCount) + "-" + name + ".log");
+
+    // No display, as on a server or in CI; Ardour's settings and plug-in cache in the scratch home only.
+    return runProgram (command,
+                       { "HOME=" + home.getFullPathName(), "DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                         "XDG_DATA_HOME", "LD_LIBRARY_PATH=" + juce::String (ardourLibraries) },
+                       log,
+                       timeoutSeconds);
+}
+
+ProgramRun ArdourHost::runScript (const juce::File& script, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "ardour7-lua", script.getFullPathName() };
+    command.addArray (arguments);
+
+    auto result = run (script.getFileNameWithoutExtension(), command);
+    usedRuns.emplace_back (script.getFileName(), result);
+    return result;
+}
+
+ProgramRun ArdourHost::exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output)
+{
+    ProgramRun result;
+
+    for (int attempt = 1; attempt <= exportAttempts; ++attempt)
+    {
+        output.deleteFile();
+        result = run ("export-" + snapshot,
+                      { "ardour7-export", "-b", "float", "-o", output.getFullPathName(), sessionFolder.getFullPathName(), snapshot });
+
+        if (! isArdourExportHeapAbort (result) || attempt == exportAttempts)
+            break;
+
+        ++repeats;
+        std::cout << "ardour7-export of " << snapshot << " aborted in Ardour's export clean-up (a glibc heap error, "
+                  << "known in Ardour 7.3 also without plug-ins); attempt " << attempt << " of " << exportAttempts
+                  << ", repeating it" << std::endl;
+    }
+
+    usedRuns.emplace_back ("export of " + snapshot, result);
+    return result;
+}

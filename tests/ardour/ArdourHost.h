@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ExternalProgram.h"
+
+// Ardour 7 run headless through its command-line programs, as on a machine without a display, in a scratch home
+// whose ~/.vst3 holds only a link to the bundle this build made. What Ardour then finds does not depend on what
+// is installed.
+class ArdourHost
+{
+public:
+    // Makes the scratch home in `folder` and has Ardour's VST3 scanner index the bundle there.
+    explicit ArdourHost (const juce::File& folder);
+
+    juce::File linkedBundle() const { return home.getChildFile (".vst3").getChildFile (bundleName); }
+
+    // ardour7-lua running `script` with `arguments`.
+    ProgramRun runScript (const juce::File& script, const juce::StringArray& arguments);
+
+    // ardour7-export writing the session range of `snapshot` through the master bus into a 32-bit float WAV file.
+    // Ardour 7.3's export sometimes aborts with a glibc heap error while it tears down its export graph, after the
+    // file is written, with or without plug-ins in the session; such a run is repeated a few times. Any other
+    // failure, and a heap error in every attempt, is returned as it is.
+    ProgramRun exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output);
+
+    static constexpr int exportAttempts = 5;
+
+    // Exports that Ardour's heap error made us repeat, over the life of this host.
+    int exportRepeats() const { return repeats; }
+
+    // The output of every run whose result was used, named after the run.
+    const std::vector<std::pair<juce::String, ProgramRun>>& runs() const { return usedRuns; }
+
+    // What the scanner reported on the bundle.
+    ProgramRun scan;
+
+private:
+    ProgramRun run (const juce::String& name, const juce::StringArray& command);
+
+    static constexpr const char* bundleName = "Hushling Noise Suppressor.vst3";
+    static constexpr int timeoutSeconds = 180;
+
+    juce::File folder, home;
+    int repeats = 0, runCount = 0;
+    std::vector<std::pair<juce::String, ProgramRun>> usedRuns;
+};
+
+// True when a run ended the way Ardour 7.3's export clean-up sometimes does: aborted on a glibc heap check.
+bool isArdourExportHeapAbort (const ProgramRun& run);

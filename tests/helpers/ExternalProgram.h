@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// How an external program ended. JUCE's ChildProcess reports a program killed by a signal as exit code 0, and
+// cannot change the child's environment, so tests that drive other programs use this instead.
+struct ProgramRun
+{
+    int exitCode = -1;  // the exit status when the program exited, else -1
+    int signal = 0;     // the signal that ended it, else 0
+    bool timedOut = false;
+    juce::String output; // standard output and standard error together
+
+    bool succeeded() const { return exitCode == 0; }
+    juce::String describe() const;
+};
+
+// Runs `command` (the program is looked up in PATH) with the test's environment changed by `environment`:
+// "NAME=VALUE" sets a variable, a bare "NAME" removes it. Output goes to `outputFile` and is read back; the
+// program is killed after `timeoutSeconds`.
+ProgramRun runProgram (const juce::StringArray& command,
+                       const juce::StringArray& environment,
+                       const juce::File& outputFile,
+                       int timeoutSeconds);
