@@ -6,6 +6,8 @@ target_include_directories(hushling_chain PUBLIC source)
 
 target_compile_definitions(hushling_chain PUBLIC
     JUCE_USE_CURL=0
+    # A plug-in inside a sound server has no business printing to its log.
+    JUCE_DISABLE_JUCE_VERSION_PRINTING=1
     # The chain reads no audio files.
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0)

@@ -28,6 +28,8 @@ packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
     # a real DAW for the tests: Ardour 7, driven headless (ardour7-lua, ardour7-export)
     ardour
+    # the LV2 plug-in: its API, and the hosts that test it (lilv, lv2apply, a private PipeWire daemon)
+    lv2-dev liblilv-dev lilv-utils pipewire pipewire-bin jq
 )
 
 missing=()

@@ -15,7 +15,7 @@ void ProcessingChain::prepare (double sampleRate, int channelCount, int maximumB
 
     // Work buffers and engine are sized for the announced block size, so that the audio thread never allocates.
     // A section's return conversion may read one 48 kHz sample past its own: room for that too.
-    sectionSize = std::max (maximumBlockSize, minimumSectionSize);
+    sectionSize = sectionSizeFor (maximumBlockSize);
     const auto workCapacity = (size_t) engineFramesFor (sectionSize) + 1;
 
     denoiser = std::make_shared<RnNoiseCommonPlugin> ((std::uint32_t) channelCount);
@@ -147,4 +147,54 @@ void ProcessingChain::filterAndFold (float* const* channels, int numChannels, in
         for (int channel = 0; channel < numChannels; ++channel)
             channels[channel][i] = average;
     }
+}
+
+std::uint64_t ProcessingChain::engineQueueDelayFor (int blockSize) const noexcept
+{
+    const auto& engineChannelRecords = denoiser->getChannels();
+
+    if (engineChannelRecords.empty())
+        return 0;
+
+    // The queue's delay as it stands: input not yet framed plus processed samples not yet written.
+    const auto& first = engineChannelRecords.front();
+    const auto frameSize = RnNoiseCommonPlugin::frameSize;
+    std::uint64_t remainder = first.inputBuffer.size();
+    std::uint64_t delay = remainder;
+
+    for (const auto& chunk : first.outputQueue)
+        delay += frameSize - chunk->consumed;
+
+    // A later section comes out silent, adding its length to the delay, while the delay is shorter than what the
+    // section leaves unframed (a long one is padded up to that at once). The remainders repeat within a frame's
+    // worth of blocks, and the delay never drops below the remainder, so one such round settles it.
+    for (std::size_t block = 0; block < frameSize; ++block)
+    {
+        for (int start = 0; start < blockSize; start += sectionSize)
+        {
+            const auto frames = (std::uint64_t) engineFramesFor (std::min (sectionSize, blockSize - start));
+
+            if (frames == 0)
+                continue;
+
+            remainder = (remainder + frames) % frameSize;
+
+            if (frames >= RnNoiseCommonPlugin::longBlockSize)
+                delay = std::max (delay, remainder);
+            else if (delay < remainder)
+                delay += frames;
+        }
+    }
+
+    return delay;
+}
+
+int ProcessingChain::latencyFor (int blockSize) const noexcept
+{
+    if (denoiser == nullptr || blockSize <= 0)
+        return 0;
+
+    // The queue and RNNoise delay the 48 kHz stream, the forward converter the host's.
+    const auto engineSideDelay = (double) (engineQueueDelayFor (blockSize) + rnnoiseDelay + converterDelay);
+    return converterDelay + (int) std::lround (engineSideDelay * (double) hushling.sampleRate / (double) engineSampleRate);
 }

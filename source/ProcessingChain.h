@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // Starts a stream of `channelCount` channels at `sampleRate`, sized for blocks of up to `maximumBlockSize`
     // samples. A rate of 0 or below, or too many channels, leaves no stream: every block then comes out silent.
     void prepare (double sampleRate, int channelCount, int maximumBlockSize);
+
+    // Blocks longer than this are processed in sections of this size, which the chain is sized for.
+    static int sectionSizeFor (int maximumBlockSize) noexcept { return std::max (maximumBlockSize, minimumSectionSize); }
 
     // Drops the engine and the converters; blocks come out silent until the next prepare.
     void release();
@@ -47,6 +51,11 @@ public:
     // The number of 48 kHz samples the engine receives for a block of the host's.
     int engineFramesFor (int numSamples) const noexcept;
 
+    // How late the chain delivers its input, in host samples, once blocks of `blockSize` have run for a while:
+    // the engine's queue delay (as it stands now, and as such blocks will still grow it), RNNoise's own two frames
+    // and the two converters' two input samples each. Constant while the block size is.
+    int latencyFor (int blockSize) const noexcept;
+
     Hushling<float> hushling;
     std::shared_ptr<RnNoiseCommonPlugin> denoiser;
     std::unique_ptr<juce::LagrangeInterpolator> resamplerIn[2];
@@ -57,9 +66,14 @@ private:
     double rateRatio() const noexcept { return (double) (engineSampleRate / hushling.sampleRate); }
     void processSection (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
     void filterAndFold (float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+    std::uint64_t engineQueueDelayFor (int blockSize) const noexcept;
 
     // Hosts that announce a tiny block size, or none, still get ordinary blocks processed in one piece.
     static constexpr int minimumSectionSize = 512;
+    // RNNoise's overlap-add synthesis holds back one frame and its model looks one frame ahead.
+    static constexpr int rnnoiseDelay = 2 * (int) RnNoiseCommonPlugin::frameSize;
+    // A 5-point Lagrange converter delays its input by two samples.
+    static constexpr int converterDelay = 2;
 
     // Sized in prepare for the announced block size, so that the audio thread never allocates:
     // one 48 kHz work channel per engine channel, and the pointers handed to the engine.

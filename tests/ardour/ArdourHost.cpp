@@ -28,7 +28,18 @@ ArdourHost::ArdourHost (const juce::File& scratch)
     : folder (scratch), home (scratch.getChildFile ("home"))
 {
     home.getChildFile (".vst3").createDirectory();
-    juce::File (juce::CharPointer_UTF8 (builtBundlePath)).createSymbolicLink (linkedBundle(), true);
+    const juce::File bundle { juce::CharPointer_UTF8 (builtBundlePath) };
+    bundle.createSymbolicLink (linkedBundle(), true);
+
+    // Ardour compares a bundle's time of change with its scan's in whole seconds and takes a scan made in the second
+    // the bundle was linked for stale, so the scan waits for that second to pass.
+    auto lastChange = bundle.getLastModificationTime();
+
+    for (const auto& file : bundle.findChildFiles (juce::File::findFilesAndDirectories, true))
+        lastChange = std::max (lastChange, file.getLastModificationTime());
+
+    while (juce::Time::getCurrentTime() < lastChange + juce::RelativeTime::milliseconds (1100))
+        juce::Thread::sleep (50);
 
     scan = run ("scan", { juce::String (ardourLibraries) + "/ardour-vst3-scanner", "-v", linkedBundle().getFullPathName() });
 }
