@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the example recording through the Linux bundle and, under Wine, through the Windows bundle, and compares
 # the samples: 48 kHz mono with the default settings, 44.1 kHz stereo (two different channels) with every control
-# moved. Files are 32-bit float, so no rounding to 16 bits hides a difference.
+# moved. Files are 32-bit float, so no rounding to 16 bits hides a difference. Then compares the state that a host
+# saves of each with every control moved (hushling-inspect, beside each renderer).
 # usage: compare-platforms.sh EXAMPLE LINUX_RENDERER LINUX_BUNDLE WINE_RUNNER WINDOWS_RENDERER WINDOWS_BUNDLE
 set -euo pipefail
 
@@ -43,4 +44,17 @@ compare() {
 
 compare mono-48k.wav
 compare stereo-44k.wav --clean 70 --speed 80 --filter 160 --mono off --block 441
+
+settings=(--set clean=70 --set speed=80 --set filter=160 --set mono=off)
+"$(dirname "$linuxRenderer")/../inspect/hushling-inspect" "$linuxBundle" "${settings[@]}" --save linux.state >/dev/null
+"$wine" "$(dirname "$windowsRenderer")/../inspect/hushling-inspect.exe" "Z:$windowsBundle" "${settings[@]}" \
+    --save windows.state >/dev/null
+if cmp -s linux.state windows.state; then
+    echo "saved state: the same $(stat -c %s linux.state) bytes"
+else
+    different=1
+    echo "saved state: the platforms differ"
+    cmp linux.state windows.state || true
+fi
+
 exit "$different"
