@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace
@@ -287,3 +289,31 @@ INSTANTIATE_TEST_SUITE_P (RnNoiseLibrary, RnNoiseTrap, testing::ValuesIn (trapCa
     std::replace (name.begin(), name.end(), ' ', '_');
     return name;
 });
+
+// A trap lands on the thread whose call it ends: states trapping on one thread leave another thread's frames alone.
+TEST (RnNoiseLibrary, TrapsLandOnTheThreadThatTrapped)
+{
+    const auto input = TestSignals::voicedSpeech (100 * RNNOISE_FRAME_SIZE, 0.5f);
+    const auto expected = EngineRunner::denoiseDirectly (input);
+    std::atomic<bool> finished { false };
+    std::atomic<int> traps { 0 };
+
+    // One state trapping again and again: each call sets its thread's landing and jumps to it.
+    std::thread trapping ([&] {
+        auto state = createState();
+        while (! finished)
+            if (rnnoise_run_guarded (state.get(), trapCases[1].provoke, nullptr) != 0)
+                ++traps;
+    });
+
+    while (traps == 0)
+        std::this_thread::yield();
+
+    const auto alongside = EngineRunner::denoiseDirectly (input);
+    finished = true;
+    trapping.join();
+
+    EXPECT_GT (traps.load(), 1);
+    EXPECT_EQ (alongside.samples, expected.samples);
+    EXPECT_EQ (alongside.voiceProbabilities, expected.voiceProbabilities);
+}
