@@ -42,6 +42,7 @@ target_link_libraries(Hushling
         juce::juce_audio_processors
         juce::juce_dsp
         hushling_engine
+        hushling::image_codecs
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)

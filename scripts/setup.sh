@@ -23,6 +23,9 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
     # a real X display for the window tests, and the example recording
     xvfb xauth espeak-ng sox
+    # the Windows build (scripts/build-windows.sh builds its libraries from Debian's source packages) and Wine to
+    # run its tests
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
     # a real DAW for the tests: Ardour 7, driven headless (ardour7-lua, ardour7-export)
     ardour
     # the LV2 plug-in: its API, and the hosts that test it (lilv, lv2apply, a private PipeWire daemon)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Debug build with JUCE's assertions armed, then AddressSanitizer with a
-# bounded fuzzing run of the saved-state restore, then ThreadSanitizer on the tests that run threads.
+# Builds and runs every test: the Debug build with JUCE's assertions armed, the Windows build under Wine, then
+# AddressSanitizer with a bounded fuzzing run of the saved-state restore, then ThreadSanitizer on the tests that run
+# threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,27 @@ echo "== Debug build and tests"
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/debug
 run_tests --test-dir build/debug
+
+echo "== Windows build (MinGW-w64) and its tests under Wine, in a Wine prefix of this run's own"
+windows_start=$SECONDS
+bash scripts/build-windows.sh
+cmake -S . -B build/windows -DHUSHLING_LINUX_RENDERER="$PWD/build/debug/tools/render/hushling-render" \
+    -DHUSHLING_LINUX_BUNDLE="$PWD/build/debug/Hushling_artefacts/Debug/VST3/Hushling Noise Suppressor.vst3"
+cmake --build build/windows
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+wine_start=$SECONDS
+# One Wine server for the whole stage, instead of one started for each test program.
+wineserver -p
+tests/helpers/with-wine.sh wineboot --init
+echo "Wine prefix made in $((SECONDS - wine_start)) s"
+run_tests --test-dir build/windows -L windows
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+unset WINEPREFIX
+trap - EXIT
+echo "Windows stage: $((SECONDS - windows_start)) s"
 
 echo "== AddressSanitizer build, tests and ${fuzz_seconds} s of fuzzing the state restore"
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -17,24 +17,22 @@ constexpr auto compatibilityCategory = "Plugin Compatibility Class";
 // here so that a wrong ID in our own declaration shows.
 const TUID pluginCompatibilityID = INLINE_UID (0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6);
 
-std::array<uint8_t, 16> classID (uint32_t first, uint32_t second, const char* manufacturer, const char* plugin)
-{
-    std::array<uint8_t, 16> bytes {};
-    const uint32_t words[] { first, second, (uint32_t) juce::ByteOrder::bigEndianInt (manufacturer),
-                             (uint32_t) juce::ByteOrder::bigEndianInt (plugin) };
-
-    for (size_t w = 0; w < 4; ++w)
-        for (size_t b = 0; b < 4; ++b)
-            bytes[w * 4 + b] = (uint8_t) (words[w] >> (24 - 8 * b));
-
-    return bytes;
-}
-
 std::array<uint8_t, 16> bytesOf (const TUID id)
 {
     std::array<uint8_t, 16> bytes {};
     std::memcpy (bytes.data(), id, 16);
     return bytes;
+}
+
+// A class ID from its four 32-bit words, in the memory layout of the platform's VST3 SDK: each word most significant
+// byte first, except on Windows, where the first two words take a COM GUID's little-endian fields. Hosts print and
+// store the same ID on both.
+std::array<uint8_t, 16> classID (uint32_t first, uint32_t second, const char* manufacturer, const char* plugin)
+{
+    const auto third = (uint32_t) juce::ByteOrder::bigEndianInt (manufacturer);
+    const auto fourth = (uint32_t) juce::ByteOrder::bigEndianInt (plugin);
+    const TUID id = INLINE_UID (first, second, third, fourth);
+    return bytesOf (id);
 }
 
 template <typename Interface>
@@ -166,7 +164,10 @@ TEST (Factory, CompatibilityClassNamesTheAudioModuleAndNoOlderClass)
     ASSERT_TRUE (entry.isObject());
     EXPECT_EQ (entry.getDynamicObject()->getProperties().size(), 2);
     EXPECT_EQ (entry["New"].toString(), "ABCDEF019182FAEB51776176486C6E67");
-    EXPECT_EQ (entry["New"].toString(), juce::String::toHexString (audioModule->cid, 16, 0).toUpperCase());
+    // The audio module's class ID in the SDK's string form, which on Windows reads the COM layout back.
+    char8 audioModuleID[33] {};
+    FUID::fromTUID (audioModule->cid).toString (audioModuleID);
+    EXPECT_EQ (entry["New"].toString(), juce::String (audioModuleID));
     ASSERT_TRUE (entry["Old"].isArray());
     EXPECT_EQ (entry["Old"].size(), 0);
 

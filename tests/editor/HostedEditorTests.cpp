@@ -1,5 +1,5 @@
-// The built bundle's window in a real X11 host window, opened through JUCE's VST3 hosting as a host does, while
-// the host's audio thread keeps processing.
+// The built bundle's window in a real host window (X11 on Linux, Wine's on X11 for the Windows build), opened
+// through JUCE's VST3 hosting as a host does, while the host's audio thread keeps processing.
 
 #include "BackgroundAudio.h"
 #include "HostedBundle.h"
@@ -8,7 +8,7 @@
 
 namespace juce
 {
-// The message loop's own step on Linux; the test drives the host's message loop with it.
+// The message loop's own step on Linux and Windows; the test drives the host's message loop with it.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 

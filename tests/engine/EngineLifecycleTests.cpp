@@ -61,7 +61,7 @@ TEST (EngineLifecycle, ZeroChannelsProcessNothing)
     engine.process (nullptr, nullptr, 512, threshold, gracePeriod);
 }
 
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
 // Each state reserves over 8 GiB of address space, so a limit of 9 GiB lets the first channel's state be made and
 // not the second's.
 TEST (EngineLifecycle, StatesThatCannotBeCreatedLeaveASilentEngineWithoutChannels)

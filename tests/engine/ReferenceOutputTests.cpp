@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#if ! defined(_WIN32)
+ #include <sys/resource.h>
+#endif
 
 #include <cinttypes>
 
@@ -40,6 +42,8 @@ TEST (ReferenceOutput, RnNoiseFramesAndVoiceProbabilities)
     EXPECT_EQ (rnnoiseFingerprint(), "0x6850bdaa464f7e3d");
 }
 
+// Windows has no limit on open files to provoke this with, and gives every state a copy of the model anyway.
+#if ! defined(_WIN32)
 // Some sandboxed hosts deny memory files, which the library shares RNNoise's memory through. Run first in its
 // process, as CTest runs it, every state then initialises itself with a copy of its own, and sounds the same.
 TEST (ReferenceOutput, RnNoiseFramesWhereNoFileCanBeOpened)
@@ -55,6 +59,7 @@ TEST (ReferenceOutput, RnNoiseFramesWhereNoFileCanBeOpened)
 
     EXPECT_EQ (fingerprint, "0x6850bdaa464f7e3d");
 }
+#endif
 
 TEST (ReferenceOutput, EngineOverBlocksOfChangingSize)
 {

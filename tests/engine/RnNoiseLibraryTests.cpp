@@ -1,10 +1,13 @@
 // RNNoise as the engine meets it: built from the npm package's WebAssembly, run through our runtime.
 #include "AddressSpace.h"
 #include "EngineRunner.h"
-#include "ResidentMemory.h"
 #include "TestSignals.h"
 #include "denoise_state.h"
 #include "rnnoise.h"
+
+#if ! defined(_WIN32)
+ #include "ResidentMemory.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -150,6 +153,8 @@ TEST (RnNoiseLibrary, AStateMadeWhileOthersRunStartsAsTheFirstDid)
     EXPECT_EQ (later.voiceProbabilities, alone.voiceProbabilities);
 }
 
+// Windows gives every state a copy of the model instead.
+#if ! defined(_WIN32)
 TEST (RnNoiseLibrary, StatesHoldTheModelOnceAndOnlyWhatTheyWriteEach)
 {
     constexpr int stateCount = 8;
@@ -176,14 +181,22 @@ TEST (RnNoiseLibrary, StatesHoldTheModelOnceAndOnlyWhatTheyWriteEach)
     const double perState = (ResidentMemory::current().pss - before.pss) / stateCount;
     EXPECT_LT (perState, ResidentMemory::mebibyte);
 }
+#endif
 
 TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpaceAndFiles)
 {
     createState();
     const std::size_t before = AddressSpace::currentBytes();
+    // Open files on Linux, where the model's image is a memory file; kernel handles of any kind on Windows.
     const auto openFiles = [] {
+       #if defined(_WIN32)
+        DWORD handles = 0;
+        GetProcessHandleCount (GetCurrentProcess(), &handles);
+        return (std::ptrdiff_t) handles;
+       #else
         const std::filesystem::directory_iterator files ("/proc/self/fd");
         return std::distance (begin (files), end (files));
+       #endif
     };
     const auto filesBefore = openFiles();
 
@@ -201,7 +214,7 @@ TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpaceAndFiles)
     EXPECT_EQ (openFiles(), filesBefore);
 }
 
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
 TEST (RnNoiseLibrary, CreationFailsCleanlyWithoutAddressSpace)
 {
     const std::size_t before = AddressSpace::currentBytes();

@@ -3,8 +3,21 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+ #include <malloc.h>
+#endif
+
 namespace
 {
+// The C runtime's aligned blocks: Windows' runtime has no aligned_alloc, and its aligned blocks need their own free.
+#if defined(_WIN32)
+void* alignedMalloc (std::size_t alignment, std::size_t size) { return _aligned_malloc (size, alignment); }
+void alignedFree (void* memory) { _aligned_free (memory); }
+#else
+void* alignedMalloc (std::size_t alignment, std::size_t size) { return std::aligned_alloc (alignment, size); }
+void alignedFree (void* memory) { std::free (memory); }
+#endif
+
 thread_local std::size_t threadAllocations = 0;
 thread_local int activeCounters = 0;
 
@@ -27,7 +40,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     const auto alignmentBytes = static_cast<std::size_t> (alignment);
     const auto rounded = (size + alignmentBytes - 1) / alignmentBytes * alignmentBytes;
 
-    if (auto* memory = std::aligned_alloc (alignmentBytes, rounded == 0 ? alignmentBytes : rounded))
+    if (auto* memory = alignedMalloc (alignmentBytes, rounded == 0 ? alignmentBytes : rounded))
         return memory;
 
     throw std::bad_alloc();
@@ -55,7 +68,7 @@ void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
 void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+void operator delete (void* memory, std::align_val_t) noexcept { alignedFree (memory); }
+void operator delete[] (void* memory, std::align_val_t) noexcept { alignedFree (memory); }
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { alignedFree (memory); }
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { alignedFree (memory); }

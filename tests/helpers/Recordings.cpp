@@ -1,5 +1,7 @@
 #include "Recordings.h"
 
+#include "SpokenSentences.h"
+
 #include <gtest/gtest.h>
 
 
@@ -65,21 +67,7 @@ juce::AudioBuffer<float> roomNoise (int numSamples, double sampleRate, float lev
 
 juce::AudioBuffer<float> spokenSentences (double sampleRate)
 {
-    const juce::TemporaryFile speech (".wav");
-    juce::ChildProcess espeak;
-    const juce::StringArray command { "espeak-ng", "-m", "-v", "en-us", "-s", "150", "-w",
-                                      speech.getFile().getFullPathName(),
-                                      "<speak>Welcome back to the show. <break time=\"1200ms\"/> "
-                                      "Today we talk about recording at home. <break time=\"1200ms\"/> "
-                                      "The fan is loud.</speak>" };
-
-    if (! espeak.start (command) || ! espeak.waitForProcessToFinish (60000) || espeak.getExitCode() != 0)
-    {
-        ADD_FAILURE() << "espeak-ng did not speak (scripts/setup.sh installs it)";
-        return {};
-    }
-
-    const auto spoken = readRecording (speech.getFile());
+    const auto spoken = readRecording (juce::File (juce::CharPointer_UTF8 (spokenSentencesPath)));
     const auto ratio = spoken.sampleRate / sampleRate;
     juce::AudioBuffer<float> speechAtRate (1, (int) (spoken.audio.getNumSamples() / ratio));
 

@@ -22,8 +22,8 @@ Recording readRecording (const juce::File& file);
 // Deterministic brown-ish rumble plus 50 Hz hum, the kind of noise a home recording carries, at `level` RMS.
 juce::AudioBuffer<float> roomNoise (int numSamples, double sampleRate, float level, juce::int64 seed = 1);
 
-// Sentences spoken by espeak-ng with pauses between them, at `sampleRate`, peaking at -3 dBFS; empty (and the test
-// failed) when espeak-ng is missing.
+// Sentences spoken by espeak-ng (when the tests were built) with pauses between them, at `sampleRate`, peaking at
+// -3 dBFS; empty (and the test failed) when the recording cannot be read.
 juce::AudioBuffer<float> spokenSentences (double sampleRate);
 
 // How denoising changed a recording, over 10 ms frames: how far the noise in the speech pauses went down (frames

@@ -16,6 +16,7 @@ public:
 
 private:
     juce::DynamicLibrary library;
+    bool entered = false;
     Steinberg::IPluginFactory* pluginFactory = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (Vst3Module)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -57,6 +58,12 @@ protected:
 TEST_P (RenderCommandLine, RefusesWithAMessageAndWritesNothing)
 {
     const auto& refusal = GetParam();
+
+    // Windows makes symbolic links only for users with a privilege that ordinary users (and Wine) lack.
+    const auto needsLink = std::find (refusal.args.begin(), refusal.args.end(), "@link.wav") != refusal.args.end();
+    if (needsLink && ! folder.getChildFile ("link.wav").isSymbolicLink())
+        GTEST_SKIP() << "this system made no symbolic link";
+
     juce::MemoryBlock before;
     input().loadFileAsData (before);
 

@@ -2,6 +2,21 @@
 
 namespace hosting
 {
+namespace
+{
+// JUCE 7.0.5 loads a Windows VST3 from its module file, not from the bundle folder around it as Windows hosts do
+// since the bundle format came: on Windows it is handed the module inside the bundle.
+juce::File moduleToLoad (const juce::File& bundle)
+{
+   #if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+   #endif
+
+    return bundle;
+}
+} // namespace
+
 std::optional<juce::PluginDescription> describeBundle (const juce::File& bundle, juce::String& error)
 {
     if (! bundle.exists())
@@ -12,7 +27,7 @@ std::optional<juce::PluginDescription> describeBundle (const juce::File& bundle,
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+    format.findAllTypesForFile (descriptions, moduleToLoad (bundle).getFullPathName());
 
     if (descriptions.isEmpty())
     {

@@ -23,8 +23,9 @@ or .flac. An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT.
   --mono on|off   fold the channels to their average
   --block N       host block size in samples, 32 to 8192 (default 512)
   --state FILE    restore a state saved by hushling-inspect --save before the settings above
-  --bundle PATH   the VST3 bundle to use (default: ~/.vst3/Hushling Noise Suppressor.vst3 when installed,
-                  else the one this build made)
+  --bundle PATH   the VST3 bundle to use (default: Hushling Noise Suppressor.vst3 when installed in the
+                  VST3 folder, ~/.vst3 on Linux or C:\Program Files\Common Files\VST3 on Windows, else the one
+                  this build made)
   --help          show this text
 
 A progress bar is shown when standard error is a terminal; a summary goes to standard output.
@@ -132,10 +133,20 @@ RenderOptions parseOptions (const juce::StringArray& args, const juce::File& bun
     return options;
 }
 
+// Where hosts look for VST3 plug-ins, and so where the bundle is installed.
+juce::File vst3Folder()
+{
+   #if JUCE_WINDOWS
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("CommonProgramFiles", "C:\\Program Files\\Common Files"))
+        .getChildFile ("VST3");
+   #else
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+   #endif
+}
+
 juce::File defaultBundle()
 {
-    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                               .getChildFile (".vst3/Hushling Noise Suppressor.vst3");
+    const auto installed = vst3Folder().getChildFile ("Hushling Noise Suppressor.vst3");
 
     return installed.isDirectory() ? installed : juce::File (juce::CharPointer_UTF8 (builtBundlePath));
 }
