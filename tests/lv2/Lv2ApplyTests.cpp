@@ -1,5 +1,6 @@
 // lv2apply, the command-line host that comes with lilv, runs each plug-in over a noisy recording: what comes out is
 // what the VST3 bundle gives for the same input and block length (lv2apply runs blocks of one sample), denoised.
+// In-process, at the block lengths sound servers run, the two formats agree as well.
 
 #include "ExternalProgram.h"
 #include "HostedBundle.h"
@@ -41,9 +42,10 @@ juce::AudioBuffer<float> throughVst3 (const juce::AudioBuffer<float>& input, con
     auto output = input;
     juce::MidiBuffer midi;
 
-    for (int start = 0; start + blockSize <= output.getNumSamples(); start += blockSize)
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
     {
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, blockSize);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                        std::min (blockSize, output.getNumSamples() - start));
         instance->processBlock (block, midi);
     }
 
@@ -120,6 +122,41 @@ TEST_P (Lv2Apply, SoundsAsTheVst3AndDenoises)
     RecordProperty ("speechLevelChangeDb", juce::String (measured.speechLevelChangeDb, 2).toStdString());
     EXPECT_GE (measured.noiseReductionInPausesDb, 20.0) << "noise in the pauses is down by only " << measured.noiseReductionInPausesDb << " dB";
     EXPECT_NEAR (measured.speechLevelChangeDb, 0.0, 3.0) << "speech level changed by " << measured.speechLevelChangeDb << " dB";
+}
+
+TEST (Lv2AndVst3, GiveTheSameSamplesAtTheHostsBlockLength)
+{
+    const Lv2World world;
+    struct Case { const char* uri; double rate; int block; float clean, filter, mono; };
+    const Case cases[] { { Lv2Uris::mono, 48000.0, 1024, 60.0f, 100.0f, 1.0f },
+                         { Lv2Uris::stereo, 44100.0, 512, 33.33f, 250.0f, 0.0f },
+                         { Lv2Uris::stereo, 48000.0, 256, 80.0f, 120.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto numChannels = std::string (c.uri) == Lv2Uris::mono ? 1 : 2;
+        juce::AudioBuffer<float> input (numChannels, 3 * (int) c.rate);
+        juce::Random random (7);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (channel, i, 0.4f * std::sin ((float) i * (0.03f + 0.01f * (float) channel)) * std::sin ((float) i * 0.0002f)
+                                                 + 0.02f * (random.nextFloat() - 0.5f));
+
+        Lv2Instance lv2 (world, c.uri, c.rate, c.block, c.block);
+        lv2.setControl ("clean", c.clean);
+        lv2.setControl ("filter", c.filter);
+        lv2.setControl ("mono", c.mono);
+        lv2.activate();
+        const auto lv2Output = lv2.process (input, { c.block });
+
+        const ApplyCase settings { "", c.uri, c.rate, { { "clean", c.clean }, { "filter", c.filter }, { "mono", c.mono } } };
+        const auto vst3Output = throughVst3 (input, settings, c.block);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            EXPECT_TRUE (std::equal (lv2Output.getReadPointer (channel), lv2Output.getReadPointer (channel) + input.getNumSamples(),
+                                     vst3Output.getReadPointer (channel)))
+                << c.uri << " at " << c.rate << " Hz in blocks of " << c.block << ", channel " << channel;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Plugins,

@@ -25,8 +25,9 @@ stop_all() {
 }
 trap stop_all EXIT
 
-# Only the daemon reads this configuration: the clients need their own, which stays where it is.
-PIPEWIRE_CONFIG_DIR="$folder/config" pipewire > "$folder/daemon.log" 2>&1 &
+# Only the daemon reads this configuration: the clients need their own, which stays where it is. Every program
+# started here ends by itself within two minutes, even if this script is killed before it can stop them.
+PIPEWIRE_CONFIG_DIR="$folder/config" timeout 110 pipewire > "$folder/daemon.log" 2>&1 &
 daemon=$!
 
 for _ in $(seq 100); do
@@ -71,14 +72,14 @@ for pair in "$@"; do
     configure_ports "$capture" Input
     configure_ports "$source" Output
 
-    pw-record --rate 48000 --channels 1 --format f32 -P "{ node.name = record.$source }" "$folder/$source.wav" \
+    timeout --signal=INT 100 pw-record --rate 48000 --channels 1 --format f32 -P "{ node.name = record.$source }" "$folder/$source.wav" \
         > "$folder/record.$source.log" 2>&1 &
     pids+=($!)
     configure_ports "record.$source" Input
     link "$source:capture_MONO" "record.$source:input_MONO"
 done
 
-pw-cat --playback --rate 48000 --channels 1 --format f32 -P "{ node.name = player }" "$input" > "$folder/player.log" 2>&1 &
+timeout 90 pw-cat --playback --rate 48000 --channels 1 --format f32 -P "{ node.name = player }" "$input" > "$folder/player.log" 2>&1 &
 player=$!
 configure_ports player Output
 
