@@ -5,10 +5,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-
 fuzz_seconds=${HUSHLING_FUZZ_SECONDS:-60}
 passed=0
+stage_name=""
+stage_times=()
+
+# Starts a stage, closing the previous one; the script ends with what each stage cost.
+stage() {
+    [ -z "$stage_name" ] || stage_times+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "$stage_name")")
+    stage_name=$1
+    stage_start=$SECONDS
+    [ -z "$stage_name" ] || echo "== $stage_name"
+}
+
+stage "Set-up: system packages and the pinned npm package"
+bash scripts/setup.sh
 
 # Runs ctest and adds its passed tests to the total; any failure, or a run without tests, stops the script.
 run_tests() {
@@ -21,17 +32,18 @@ run_tests() {
     passed=$((passed + count))
 }
 
-echo "== Debug build and tests"
+stage "Debug build"
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/debug
+stage "Debug tests, with Ardour, lv2apply and PipeWire"
 run_tests --test-dir build/debug
 
-echo "== Windows build (MinGW-w64) and its tests under Wine, in a Wine prefix of this run's own"
-windows_start=$SECONDS
+stage "Windows build (MinGW-w64)"
 bash scripts/build-windows.sh
 cmake -S . -B build/windows -DHUSHLING_LINUX_RENDERER="$PWD/build/debug/tools/render/hushling-render" \
     -DHUSHLING_LINUX_BUNDLE="$PWD/build/debug/Hushling_artefacts/Debug/VST3/Hushling Noise Suppressor.vst3"
 cmake --build build/windows
+stage "Windows tests under Wine, in a Wine prefix of this run's own"
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
@@ -45,21 +57,24 @@ wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 unset WINEPREFIX
 trap - EXIT
-echo "Windows stage: $((SECONDS - windows_start)) s"
 
-echo "== AddressSanitizer build, tests and ${fuzz_seconds} s of fuzzing the state restore"
+stage "AddressSanitizer build"
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DHUSHLING_SANITIZER=address -DHUSHLING_BUILD_FUZZERS=ON -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/asan
+stage "AddressSanitizer tests and ${fuzz_seconds} s of fuzzing the state restore"
 run_tests --test-dir build/asan
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 build/asan/fuzz/StateFuzzer -max_total_time="$fuzz_seconds" -timeout=10 -max_len=4096 -print_final_stats=1 \
     "$corpus" fuzz/corpus/state
 
-echo "== ThreadSanitizer build and the tests that run threads"
+stage "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_SANITIZER=thread -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/tsan
+stage "ThreadSanitizer tests of the threads"
 run_tests --test-dir build/tsan -L threads
+stage ""
 
-echo "tests: $passed passed, 0 failed"
+printf '%s\n' "${stage_times[@]}"
+echo "tests: $passed passed, 0 failed, in $((SECONDS / 60)) min $((SECONDS % 60)) s"
