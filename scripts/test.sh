@@ -71,7 +71,7 @@ build/asan/fuzz/StateFuzzer -max_total_time="$fuzz_seconds" -timeout=10 -max_len
 
 stage "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_SANITIZER=thread -DHUSHLING_BUILD_BENCHMARKS=OFF
-cmake --build build/tsan
+cmake --build build/tsan --target ThreadTests
 stage "ThreadSanitizer tests of the threads"
 run_tests --test-dir build/tsan -L threads
 stage ""
