@@ -109,20 +109,7 @@ int delayOf (const float* reference, const float* output, int length, int maxLag
                                 - reference);
     const auto start = juce::jmax (0, loudest - 12000), end = juce::jmin (length - maxLag, loudest + 12000);
 
-    int bestLag = 0;
-    double best = 0.0;
-    for (int lag = 0; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = start; i < end; ++i)
-            sum += (double) reference[i] * output[i + lag];
-        if (sum > best)
-        {
-            best = sum;
-            bestLag = lag;
-        }
-    }
-    return bestLag;
+    return bestLag (reference, output, start, end, 0, maxLag);
 }
 
 bool allFinite (const juce::AudioBuffer<float>& audio)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 
 void writeRecording (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitDepth)
 {
@@ -132,4 +134,25 @@ DenoisingMeasurement measureDenoising (const float* speech, const float* noisy, 
                                                      / juce::jmax (1.0e-30, energy (cleaned, pausing, frameLength)));
     measurement.speechLevelChangeDb = decibels (energy (cleaned, speaking, frameLength) / energy (speech, speaking, frameLength));
     return measurement;
+}
+
+int bestLag (const float* reference, const float* output, int start, int end, int firstLag, int lastLag)
+{
+    auto best = -std::numeric_limits<double>::infinity();
+    int lagOfBest = firstLag;
+
+    for (int lag = firstLag; lag <= lastLag; ++lag)
+    {
+        double correlation = 0.0;
+        for (int i = start; i < end; ++i)
+            correlation += (double) reference[i] * output[i + lag];
+
+        if (correlation > best)
+        {
+            best = correlation;
+            lagOfBest = lag;
+        }
+    }
+
+    return lagOfBest;
 }

@@ -38,6 +38,11 @@ struct DenoisingMeasurement
 
 DenoisingMeasurement measureDenoising (const float* speech, const float* noisy, const float* cleaned, int length, double sampleRate);
 
+// The lag, from firstLag to lastLag samples, at which `output` matches `reference` best, correlated over the
+// reference's samples start to end - 1; positive when the output is late. Both stay inside their buffers when
+// start + firstLag >= 0 and end + lastLag is at most their length.
+int bestLag (const float* reference, const float* output, int start, int end, int firstLag, int lastLag);
+
 // A renderer test over a table of cases, with a fresh folder for its files that is removed afterwards.
 template <typename Case>
 class RenderTest : public testing::TestWithParam<Case>

@@ -14,28 +14,6 @@ struct AlignmentCase
     int blockSize;
 };
 
-// The lag, within ±maxLag samples, at which `output` matches `input` best; positive when the output is late.
-int bestLag (const float* input, const float* output, int numSamples, int maxLag)
-{
-    auto best = -std::numeric_limits<double>::infinity();
-    int bestLag = 0;
-
-    for (int lag = -maxLag; lag <= maxLag; ++lag)
-    {
-        double correlation = 0.0;
-        for (int i = maxLag; i < numSamples - maxLag; ++i)
-            correlation += (double) input[i] * output[i + lag];
-
-        if (correlation > best)
-        {
-            best = correlation;
-            bestLag = lag;
-        }
-    }
-
-    return bestLag;
-}
-
 class RenderAlignment : public RenderTest<AlignmentCase>
 {
 };
@@ -64,7 +42,9 @@ TEST_P (RenderAlignment, SpeechComesOutWhereItWentIn)
 
     // Measured: 1 sample early at 48 kHz, 1 to 2 at 44.1 kHz, from the sub-sample phases of the two conversions and
     // RNNoise's filtering. A wrong block, frame or converter count would be off by 4 samples or far more.
-    const auto lag = bestLag (input.getReadPointer (0), output.audio.getReadPointer (0), length, 1024);
+    constexpr int maxLag = 1024;
+    const auto lag = bestLag (input.getReadPointer (0), output.audio.getReadPointer (0), maxLag, length - maxLag,
+                              -maxLag, maxLag);
     EXPECT_LE (std::abs (lag), 3) << "output lags the input by " << lag
                                                                       << " samples";
 }
