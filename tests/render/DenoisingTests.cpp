@@ -1,6 +1,7 @@
 // The product's main job end to end: a noisy speech recording through the renderer and the built bundle comes out
 // with the noise in the pauses far down and the speech at its level.
 
+#include "NoisySpeech.h"
 #include "Recordings.h"
 #include "RendererProcess.h"
 
@@ -15,22 +16,11 @@ class RenderDenoising : public RenderTest<double>
 TEST_P (RenderDenoising, PausesLoseTheirNoiseAndSpeechKeepsItsLevel)
 {
     const auto sampleRate = GetParam();
-    const auto spoken = spokenSentences (sampleRate);
-    ASSERT_GT (spoken.getNumSamples(), 0);
-
-    // Half a second of room before and after the speech, and noise some 35 dB below the speech's peak.
-    const auto margin = (int) (0.5 * sampleRate);
-    const auto frameLength = (int) (sampleRate / 100.0);
-    const auto numFrames = (spoken.getNumSamples() + 2 * margin) / frameLength;
-    const auto length = numFrames * frameLength;
-
-    juce::AudioBuffer<float> speech (1, length);
-    speech.clear();
-    speech.copyFrom (0, margin, spoken, 0, 0, spoken.getNumSamples());
-
-    juce::AudioBuffer<float> noisy (1, length);
-    noisy.copyFrom (0, 0, roomNoise (length, sampleRate, 0.01f), 0, 0, length);
-    noisy.addFrom (0, 0, speech, 0, 0, length);
+    const auto recording = makeNoisySpeech (sampleRate);
+    ASSERT_GT (recording.noisy.getNumSamples(), 0);
+    const auto& speech = recording.speech;
+    const auto& noisy = recording.noisy;
+    const auto length = noisy.getNumSamples();
 
     const auto inputFile = folder.getChildFile ("noisy.wav");
     const auto outputFile = folder.getChildFile ("cleaned.wav");
