@@ -50,23 +50,11 @@ int offsetOf (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer
 
     const auto wanted = envelope (reference);
     const auto found = envelope (recording);
-    int best = 0;
-    double bestCorrelation = -1.0;
 
-    for (size_t lag = 0; lag + wanted.size() <= found.size(); ++lag)
-    {
-        double correlation = 0.0;
-        for (size_t i = 0; i < wanted.size(); ++i)
-            correlation += (double) wanted[i] * found[lag + i];
+    if (found.size() < wanted.size())
+        return 0;
 
-        if (correlation > bestCorrelation)
-        {
-            bestCorrelation = correlation;
-            best = (int) lag * step;
-        }
-    }
-
-    return best;
+    return step * bestLag (wanted.data(), found.data(), 0, (int) wanted.size(), 0, (int) (found.size() - wanted.size()));
 }
 
 double decibels (double energyRatio)
