@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh --windows
 libraries=$(bash scripts/windows-libraries.sh)
 
 # Debian's JUCE is found at the build machine's own path; its juceaide runs natively.

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUSHLING_BUILD_TESTS=OFF
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUSHLING_BUILD_TESTS=OFF -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/release --target Hushling_VST3 hushling_lv2 hushling-inspect hushling-render
 
 bundle="build/release/Hushling_artefacts/Release/VST3/Hushling Noise Suppressor.vst3"

@@ -19,7 +19,7 @@ stage() {
 }
 
 stage "Set-up: system packages and the pinned npm package"
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 
 # Runs ctest and adds its passed tests to the total; any failure, or a run without tests, stops the script.
 run_tests() {
