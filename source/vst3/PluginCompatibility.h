@@ -76,7 +76,8 @@ private:
     PluginCompatibility() = default;
     virtual ~PluginCompatibility() = default;
 
-    // One entry: our audio module class as "New", replacing no "Old" class.
+    // An entry names a class of this factory as "New" and at least one older class it replaces as "Old"; this
+    // product replaces none, so the answer is an empty list.
     static juce::String describeCompatibility()
     {
         const juce::ScopedJuceInitialiser_GUI libraryInitialiser;
@@ -86,18 +87,11 @@ private:
 
         // Older classes are the processor's to name, through its VST3 client extensions, so a throw-away instance is
         // asked, made as the host's components are made. This processor has no such extensions, and JUCE 7.0.5's
-        // cannot name classes, so "Old" stays empty.
+        // cannot name classes, so there is no entry.
         const auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_VST3);
         jassert (dynamic_cast<juce::VST3ClientExtensions*> (processor.get()) == nullptr);
 
-        Steinberg::char8 audioModuleClass[33] {};
-        juce::JuceVST3Component::iid.toString (audioModuleClass);
-
-        const juce::DynamicObject::Ptr entry (new juce::DynamicObject());
-        entry->setProperty ("New", juce::String (audioModuleClass));
-        entry->setProperty ("Old", juce::Array<juce::var>());
-
-        return juce::JSON::toString (juce::Array<juce::var> { juce::var (entry.get()) }, true);
+        return juce::JSON::toString (juce::Array<juce::var>(), true);
     }
 
     std::atomic<int> refCount { 1 };

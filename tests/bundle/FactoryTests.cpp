@@ -52,6 +52,36 @@ std::optional<PClassInfo> findClass (IPluginFactory& factory, const char* catego
     return {};
 }
 
+// What the VST3 SDK's module-info reader makes of a compatibility answer: an array of entries, each an object whose
+// "New" is a class ID string and whose "Old" is a non-empty array of class ID strings. Returns the SDK's complaint for
+// the first entry that breaks a rule (Steinberg's validator fails the plug-in on it), or an empty string.
+juce::String compatibilityComplaint (const juce::String& text)
+{
+    juce::var json;
+    if (! juce::JSON::parse (text, json).wasOk() || ! json.isArray())
+        return "Expect Array here";
+
+    const auto isClassID = [] (const juce::var& id)
+    {
+        return id.isString() && id.toString().length() == 32 && id.toString().containsOnly ("0123456789ABCDEFabcdef");
+    };
+
+    for (const auto& entry : *json.getArray())
+    {
+        if (! entry.isObject())
+            return "Expect Object here";
+        if (! isClassID (entry["New"]))
+            return "Expect New CID here";
+        if (! entry["Old"].isArray() || entry["Old"].size() == 0)
+            return "Expect Old CID here";
+        for (const auto& old : *entry["Old"].getArray())
+            if (! isClassID (old))
+                return "Expect string here";
+    }
+
+    return {};
+}
+
 // Collects what a plug-in writes, as a host's memory stream does.
 struct WrittenBytes : public IBStream
 {
@@ -132,14 +162,13 @@ TEST (Factory, ReportsTheVendorAndThreeClasses)
     factory2->release();
 }
 
-TEST (Factory, CompatibilityClassNamesTheAudioModuleAndNoOlderClass)
+TEST (Factory, CompatibilityClassReplacesNoOlderClass)
 {
     Vst3Module module (builtBundle());
     ASSERT_NE (module.factory(), nullptr);
 
-    const auto audioModule = findClass (*module.factory(), audioModuleCategory);
     const auto compatibility = findClass (*module.factory(), compatibilityCategory);
-    ASSERT_TRUE (audioModule.has_value() && compatibility.has_value());
+    ASSERT_TRUE (compatibility.has_value());
 
     void* object = nullptr;
     ASSERT_EQ (module.factory()->createInstance (compatibility->cid, pluginCompatibilityID, &object), kResultOk);
@@ -152,28 +181,34 @@ TEST (Factory, CompatibilityClassNamesTheAudioModuleAndNoOlderClass)
     EXPECT_EQ (first.bytes, second.bytes);
     EXPECT_EQ (answer->getCompatibilityJSON (nullptr), kInvalidArgument);
 
+    // No entry: an entry would have to name an older class, and our audio module replaces none.
     const auto text = first.bytes.toString();
-    SCOPED_TRACE (text);
-    juce::var json;
-    ASSERT_TRUE (juce::JSON::parse (text, json).wasOk());
-
-    // An array of one entry: "New" our audio module class, in the SDK's 32-digit form, replacing no "Old" class.
-    ASSERT_TRUE (json.isArray());
-    ASSERT_EQ (json.size(), 1);
-    const auto& entry = json[0];
-    ASSERT_TRUE (entry.isObject());
-    EXPECT_EQ (entry.getDynamicObject()->getProperties().size(), 2);
-    EXPECT_EQ (entry["New"].toString(), "ABCDEF019182FAEB51776176486C6E67");
-    // The audio module's class ID in the SDK's string form, which on Windows reads the COM layout back.
-    char8 audioModuleID[33] {};
-    FUID::fromTUID (audioModule->cid).toString (audioModuleID);
-    EXPECT_EQ (entry["New"].toString(), juce::String (audioModuleID));
-    ASSERT_TRUE (entry["Old"].isArray());
-    EXPECT_EQ (entry["Old"].size(), 0);
+    EXPECT_EQ (text, "[]");
+    EXPECT_EQ (compatibilityComplaint (text), "");
 
     // Only the compatibility interface and FUnknown are offered; a component's interface is not.
     void* other = nullptr;
     EXPECT_EQ (answer->queryInterface (IPluginFactory2_iid, &other), kNoInterface);
     EXPECT_EQ (other, nullptr);
     EXPECT_EQ (answer->release(), 0u);
+}
+
+// The SDK's rules as the test above applies them: the answer this product gave before, an entry with an empty "Old",
+// is what Steinberg's validator refused.
+TEST (Factory, CompatibilityAnswersAreReadAsTheSdkReadsThem)
+{
+    const juce::String ours = "ABCDEF019182FAEB51776176486C6E67", older = "0123456789ABCDEF0123456789ABCDEF";
+    const struct
+    {
+        juce::String json, complaint;
+    } cases[] = {
+        { "[]", "" },
+        { "[{\"New\": \"" + ours + "\", \"Old\": [\"" + older + "\"]}]", "" },
+        { "[{\"New\": \"" + ours + "\", \"Old\": []}]", "Expect Old CID here" },
+        { "[{\"Old\": [\"" + older + "\"]}]", "Expect New CID here" },
+        { "{}", "Expect Array here" },
+    };
+
+    for (const auto& answer : cases)
+        EXPECT_EQ (compatibilityComplaint (answer.json), answer.complaint) << answer.json;
 }
