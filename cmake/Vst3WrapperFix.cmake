@@ -18,6 +18,9 @@
 # juce_LinuxMessageThread.h: the plug-in's message thread no longer opens the X display as the module loads; JUCE
 # opens it when the plug-in's window is first made. A host that never shows the window (a command-line render, a
 # headless export) then never depends on an X server, which could go away and take the host's process with it.
+# When the last instance goes, the thread that stops the message thread takes over its role, as it does when a host's
+# run loop takes over: JUCE's shutdown then runs on the message thread, instead of asserting (in a Debug build) that
+# its caches die on a foreign thread while a message thread that no longer exists is named as theirs.
 set(juceOverlay "${CMAKE_BINARY_DIR}/juce-overlay")
 
 function(hushling_patch_juce_file relativePath)
