@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Debug build with JUCE's assertions armed, the Windows build under Wine, then
-# AddressSanitizer with a bounded fuzzing run of the saved-state restore, then ThreadSanitizer on the tests that run
-# threads.
+# Builds and runs every test: the Debug build with JUCE's assertions armed, Steinberg's VST3 validator and pluginval on
+# its bundle, the Windows build under Wine with the Windows validator, then AddressSanitizer with pluginval and a
+# bounded fuzzing run of the saved-state restore, then ThreadSanitizer on the tests that run threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,11 +32,24 @@ run_tests() {
     passed=$((passed + count))
 }
 
+# The checkers are not packaged for Debian: they come with the project's CI machine, beside the clone. Without them
+# their stages say so and are skipped.
+checkers=../shared/tools
+run_checkers() {
+    if [ -d "$checkers" ]; then
+        run_tests -L checkers "$@"
+    else
+        echo "skipped: $checkers (Steinberg's VST3 validator, pluginval) is not here"
+    fi
+}
+
 stage "Debug build"
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/debug
 stage "Debug tests, with Ardour, lv2apply and PipeWire"
-run_tests --test-dir build/debug
+run_tests --test-dir build/debug -LE checkers
+stage "Steinberg's VST3 validator and pluginval (strictness 10, window tests on Xvfb) on the Debug bundle"
+run_checkers --test-dir build/debug
 
 stage "Windows build (MinGW-w64)"
 bash scripts/build-windows.sh
@@ -52,7 +65,9 @@ wine_start=$SECONDS
 wineserver -p
 tests/helpers/with-wine.sh wineboot --init
 echo "Wine prefix made in $((SECONDS - wine_start)) s"
-run_tests --test-dir build/windows -L windows
+run_tests --test-dir build/windows -L windows -LE checkers
+stage "Steinberg's VST3 validator on the Windows bundle, under Wine"
+run_checkers --test-dir build/windows
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 unset WINEPREFIX
@@ -63,11 +78,14 @@ CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
     -DHUSHLING_SANITIZER=address -DHUSHLING_BUILD_FUZZERS=ON -DHUSHLING_BUILD_BENCHMARKS=OFF
 cmake --build build/asan
 stage "AddressSanitizer tests and ${fuzz_seconds} s of fuzzing the state restore"
-run_tests --test-dir build/asan
+run_tests --test-dir build/asan -LE checkers
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 build/asan/fuzz/StateFuzzer -max_total_time="$fuzz_seconds" -timeout=10 -max_len=4096 -print_final_stats=1 \
     "$corpus" fuzz/corpus/state
+
+stage "pluginval (strictness 10, window tests on Xvfb) on the AddressSanitizer bundle"
+run_checkers --test-dir build/asan
 
 stage "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHLING_SANITIZER=thread -DHUSHLING_BUILD_BENCHMARKS=OFF
