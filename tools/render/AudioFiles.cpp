@@ -33,29 +33,6 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 }
 } // namespace
 
-std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& input)
-{
-    if (! input.existsAsFile())
-        throw RenderError ("no such input file: " + input.getFullPathName());
-
-    if (! input.hasReadAccess())
-        throw RenderError ("cannot read the input file " + input.getFullPathName());
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
-
-    if (reader == nullptr)
-        throw RenderError ("not a WAV, AIFF, FLAC or Ogg Vorbis file: " + input.getFullPathName());
-
-    if (reader->numChannels != 1 && reader->numChannels != 2)
-        throw RenderError ("the input has " + juce::String (reader->numChannels)
-                           + " channels; the plug-in takes mono or stereo only: " + input.getFullPathName());
-
-    if (reader->sampleRate <= 0.0)
-        throw RenderError ("the input has no valid sample rate: " + input.getFullPathName());
-
-    return reader;
-}
-
 void checkOutput (const juce::File& input, const juce::File& output)
 {
     if (formatFor (output) == nullptr)

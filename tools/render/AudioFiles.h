@@ -4,12 +4,9 @@
 
 #include <memory>
 
-// The files the renderer reads and writes: any format JUCE reads, mono or stereo; WAV, AIFF or FLAC out.
+// The files the renderer writes: WAV, AIFF or FLAC (see InputRecording for what it reads).
 namespace render
 {
-// Opens the input; throws RenderError when it is missing, not audio JUCE can read, or neither mono nor stereo.
-std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& input);
-
 // Throws RenderError unless `output` is a file the renderer may write: a .wav, .aif/.aiff or .flac name in an
 // existing folder, and not the input itself (also through a link).
 void checkOutput (const juce::File& input, const juce::File& output);

@@ -28,6 +28,12 @@ void printSummary (const render::RenderOptions& options, const render::RenderSum
               << "  silenced:  " << juce::String (summary.mutedShare * 100.0, 1)
               << " % of 10 ms frames (muted by the voice gate or fully suppressed)\n"
               << "  aligned:   " << summary.delay << " samples of plug-in delay removed\n";
+
+    if (summary.claimedSeconds < 0.0)
+        std::cout << "  header:    its length was damaged; rendered what the file holds\n";
+    else if (summary.claimedSeconds != summary.seconds)
+        std::cout << "  header:    claimed " << juce::String (summary.claimedSeconds, 2)
+                  << " s; rendered what the file holds\n";
 }
 } // namespace
 
