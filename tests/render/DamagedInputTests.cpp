@@ -174,6 +174,25 @@ INSTANTIATE_TEST_SUITE_P (
         DamagedFile { "OggClaimingHours", "in.ogg", 1, 16, [] (auto& b) { setOggLength (b, 0x7fffffff); }, fixtureLength, nullptr }),
     [] (const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
 
+// Damaged bytes in a float WAV's audio: NaN, infinity and huge finite values. The plug-in must not turn them into a
+// file of NaN; a refusal that says so is as right as a clean render.
+void fillWavFloats (juce::MemoryBlock& bytes, juce::uint32 pattern)
+{
+    const auto data = find (bytes, "data") + 8;
+    for (int i = 4800; i < 9600; ++i)
+        putLittleEndian (bytes, data + 4 * i, pattern, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Samples,
+    RenderDamagedFile,
+    testing::Values (
+        DamagedFile { "FloatWavWithNaNs", "in.wav", 1, 32, [] (auto& b) { fillWavFloats (b, 0x7fc00000); }, fixtureLength, nullptr },
+        DamagedFile { "FloatWavWithInfinities", "in.wav", 1, 32, [] (auto& b) { fillWavFloats (b, 0x7f800000); }, fixtureLength, nullptr },
+        DamagedFile { "FloatWavWith1e30", "in.wav", 1, 32, [] (auto& b) { fillWavFloats (b, 0x7149f2ca); }, fixtureLength, "not a number" },
+        DamagedFile { "FloatWavWithLargestFloats", "in.wav", 1, 32, [] (auto& b) { fillWavFloats (b, 0x7f7fffff); }, fixtureLength, "not a number" }),
+    [] (const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
+
 // A named pipe would block the renderer until something writes to it, and has no length to check: refused at once.
 TEST (RenderFromPipe, IsRefusedWithoutWaitingForAWriter)
 {

@@ -8,8 +8,24 @@
 #include "ProgressBar.h"
 #include "RenderError.h"
 
+#include <cmath>
+
 namespace render
 {
+namespace
+{
+// A damaged input can drive the plug-in to NaN or infinity; such a file is no render at all.
+void checkFinite (const juce::AudioBuffer<float>& block, int start, int num, juce::int64 position, double sampleRate)
+{
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        for (int i = 0; i < num; ++i)
+            if (! std::isfinite (block.getSample (channel, start + i)))
+                throw RenderError ("the plug-in gave a sample that is not a number at "
+                                   + juce::String ((double) (position + i) / sampleRate, 2)
+                                   + " s (is the input damaged?); nothing was written");
+}
+} // namespace
+
 RenderSummary renderFile (const RenderOptions& options)
 {
     InputRecording input (options.input);
@@ -62,6 +78,8 @@ RenderSummary renderFile (const RenderOptions& options)
 
         if (toWrite > 0)
         {
+            checkFinite (block, skip, toWrite, written, sampleRate);
+
             if (! writer->writeFromAudioSampleBuffer (block, skip, toWrite))
                 throw RenderError ("writing failed part-way: " + options.output.getFullPathName());
 
