@@ -50,6 +50,7 @@ RenderSummary renderFile (const RenderOptions& options)
     juce::TemporaryFile destination (options.output);
     auto writer = createWriter (options.output, destination.getFile(), format);
     const auto bitDepth = writer->getBitsPerSample();
+    checkOutputSize (options.output, input.length(), numChannels, bitDepth);
 
     const auto delay = chainDelay (sampleRate, blockSize);
     juce::AudioBuffer<float> block (numChannels, blockSize);
@@ -93,6 +94,7 @@ RenderSummary renderFile (const RenderOptions& options)
     if (written == 0)
         throw RenderError ("the input holds no audio: " + options.input.getFullPathName());
 
+    checkOutputSize (options.output, written, numChannels, bitDepth);
     plugin->releaseResources();
     writer.reset(); // finishes the file's header
 
