@@ -7,6 +7,7 @@
 #include "MutedFrames.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
+#include "StopSignals.h"
 
 #include <cmath>
 
@@ -14,6 +15,12 @@ namespace render
 {
 namespace
 {
+void stopIfAsked()
+{
+    if (const auto signal = stopSignal())
+        throw RenderStopped (signal);
+}
+
 // A damaged input can drive the plug-in to NaN or infinity; such a file is no render at all.
 void checkFinite (const juce::AudioBuffer<float>& block, int start, int num, juce::int64 position, double sampleRate)
 {
@@ -45,8 +52,9 @@ RenderSummary renderFile (const RenderOptions& options)
 
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     auto plugin = loadConfiguredPlugin (options, sampleRate, numChannels);
+    stopIfAsked();
 
-    // Written beside the output and moved into place at the end, so a failed render leaves no partial file.
+    // Written beside the output and moved into place at the end, so a failed or stopped render leaves no partial file.
     juce::TemporaryFile destination (options.output);
     auto writer = createWriter (options.output, destination.getFile(), format);
     const auto bitDepth = writer->getBitsPerSample();
@@ -63,7 +71,8 @@ RenderSummary renderFile (const RenderOptions& options)
     // can find earlier than the header said.
     for (juce::int64 fed = 0; written < input.length(); fed += blockSize)
     {
-            block.clear();
+        stopIfAsked();
+        block.clear();
         const auto toRead = (int) juce::jlimit<juce::int64> (0, blockSize, input.length() - fed);
 
         if (toRead > 0)
@@ -96,6 +105,7 @@ RenderSummary renderFile (const RenderOptions& options)
 
     checkOutputSize (options.output, written, numChannels, bitDepth);
     plugin->releaseResources();
+    stopIfAsked();
     writer.reset(); // finishes the file's header
 
     if (! destination.overwriteTargetFileWithTemporary())

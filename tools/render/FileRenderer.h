@@ -17,7 +17,7 @@ struct RenderSummary
 };
 
 // Denoises the audio options.input holds through the bundle into options.output, lined up with it and just as
-// long. The output appears only when the render succeeded: never when it failed, or when the plug-in gave samples
-// that are not numbers. Throws RenderError.
+// long. The output appears only when the render succeeded: never when it failed, was stopped by a signal (see
+// StopSignals), or the plug-in gave samples that are not numbers. Throws RenderError.
 RenderSummary renderFile (const RenderOptions& options);
 } // namespace render

@@ -2,6 +2,7 @@
 
 #include "FileRenderer.h"
 #include "RenderError.h"
+#include "StopSignals.h"
 
 #include <juce_events/juce_events.h>
 
@@ -51,10 +52,17 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    render::catchStopSignals();
+
     try
     {
         const auto options = render::parseOptions (args, render::defaultBundle());
         printSummary (options, render::renderFile (options));
+    }
+    catch (const render::RenderStopped& stopped)
+    {
+        std::cerr << "hushling-render: " << stopped.what() << std::endl;
+        render::endBySignal (stopped.signal);
     }
     catch (const render::RenderError& error)
     {
