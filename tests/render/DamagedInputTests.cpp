@@ -152,15 +152,15 @@ TEST_P (RenderDamagedFile, EndsInTheAudioItHoldsOrAClearRefusal)
     EXPECT_EQ (left.size(), run.exitCode == 0 ? 2 : 1) << "a file was left behind";
 }
 
-const auto halfTheData = fixtureLength; // bytes: half of 16-bit mono audio
+constexpr int monoDataBytes = 2 * fixtureLength; // 16-bit
 
 INSTANTIATE_TEST_SUITE_P (
     Headers,
     RenderDamagedFile,
     testing::Values (
         DamagedFile { "WavDataSizeAllOnes", "in.wav", 1, 16, [] (auto& b) { setWavDataSize (b, 0xffffffff); }, fixtureLength, nullptr },
-        DamagedFile { "WavDataSizeTwiceTheData", "in.wav", 1, 16, [] (auto& b) { setWavDataSize (b, 4 * fixtureLength); }, fixtureLength, nullptr },
-        DamagedFile { "WavCutHalfwayThroughAFrame", "in.wav", 1, 16, [] (auto& b) { cutAfterWavData (b, halfTheData + 1); }, fixtureLength / 2, nullptr },
+        DamagedFile { "WavDataSizeTwiceTheData", "in.wav", 1, 16, [] (auto& b) { setWavDataSize (b, 2 * monoDataBytes); }, fixtureLength, nullptr },
+        DamagedFile { "WavCutHalfwayThroughAFrame", "in.wav", 1, 16, [] (auto& b) { cutAfterWavData (b, monoDataBytes / 2 + 1); }, fixtureLength / 2, nullptr },
         DamagedFile { "WavCutAfterItsHeader", "in.wav", 1, 16, [] (auto& b) { cutAfterWavData (b, 0); }, 0, "holds no audio" },
         DamagedFile { "WavDataSizeZero", "in.wav", 1, 16, [] (auto& b) { setWavDataSize (b, 0); }, 0, "holds no audio" },
         DamagedFile { "WavCutInsideItsHeader", "in.wav", 1, 16, [] (auto& b) { b.setSize (30); }, 0, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P (
         DamagedFile { "WavAtOneHertz", "in.wav", 1, 16, [] (auto& b) { setWavSampleRate (b, 1); }, 0, "sample rate of 1 Hz" },
         DamagedFile { "WavAtZeroHertz", "in.wav", 1, 16, [] (auto& b) { setWavSampleRate (b, 0); }, 0, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
         DamagedFile { "AiffFrameCountReadAsNegative", "in.aiff", 1, 16, [] (auto& b) { setAiffFrameCount (b, 0x80000000); }, fixtureLength, nullptr },
-        DamagedFile { "AiffCutHalfway", "in.aiff", 1, 16, [] (auto& b) { b.setSize (b.getSize() - (size_t) halfTheData); }, fixtureLength / 2, nullptr },
+        DamagedFile { "AiffCutHalfway", "in.aiff", 1, 16, [] (auto& b) { b.setSize (b.getSize() - monoDataBytes / 2); }, fixtureLength / 2, nullptr },
         DamagedFile { "FlacClaimingTheLargestCount", "in.flac", 1, 16, [] (auto& b) { setFlacSampleCount (b, (1ull << 36) - 1); }, fixtureLength, nullptr },
         DamagedFile { "FlacClaimingTwiceItsSamples", "in.flac", 2, 24, [] (auto& b) { setFlacSampleCount (b, 2 * fixtureLength); }, fixtureLength, nullptr },
         DamagedFile { "OggClaimingHours", "in.ogg", 1, 16, [] (auto& b) { setOggLength (b, 0x7fffffff); }, fixtureLength, nullptr }),
