@@ -32,7 +32,7 @@ public:
     void read (juce::AudioBuffer<float>& block, juce::int64 start, int num);
 
     // The rates the plug-in's converters take.
-    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 384000.0;
+    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
 
 private:
     void checkHeader() const;

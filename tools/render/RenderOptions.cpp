@@ -14,7 +14,7 @@ Denoises a speech recording through the Hushling Noise Suppressor VST3 bundle, l
 writes the result with the input's length, sample rate, channel count and bit depth. The plug-in's delay is
 removed, so the output lines up with the input.
 
-INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, 8 to 384 kHz; the audio it holds is rendered,
+INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, 8 to 768 kHz; the audio it holds is rendered,
 whatever its header claims. OUTPUT's extension chooses its format: .wav (RF64 past 4 GiB), .aif/.aiff or .flac.
 An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT, nor a file made read-only.
 
