@@ -54,13 +54,11 @@ std::vector<char*> pointersTo (std::vector<std::string>& strings)
 }
 } // namespace
 
-ProgramRun runProgram (const juce::StringArray& command,
-                       const juce::StringArray& environment,
-                       const juce::File& outputFile,
-                       int timeoutSeconds)
+RunningProgram::RunningProgram (const juce::StringArray& command,
+                                const juce::StringArray& environment,
+                                const juce::File& output)
+    : outputFile (output)
 {
-    ProgramRun run;
-
     std::vector<std::string> arguments;
     for (const auto& argument : command)
         arguments.push_back (argument.toStdString());
@@ -81,26 +79,53 @@ ProgramRun runProgram (const juce::StringArray& command,
     posix_spawn_file_actions_destroy (&actions);
 
     if (spawned != 0)
+        startFailure = "could not start " + command[0] + ": " + juce::String (strerror (spawned));
+    else
+        process = child;
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (process > 0)
     {
-        run.output = "could not start " + command[0] + ": " + juce::String (strerror (spawned));
+        kill (process, SIGKILL);
+        waitpid (process, nullptr, 0);
+    }
+}
+
+void RunningProgram::sendSignal (int signal)
+{
+    if (process > 0)
+        kill (process, signal);
+}
+
+ProgramRun RunningProgram::finish (int timeoutSeconds)
+{
+    ProgramRun run;
+
+    if (process <= 0)
+    {
+        run.output = startFailure;
         return run;
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (timeoutSeconds);
     int status = 0;
 
-    while (waitpid (child, &status, WNOHANG) == 0)
+    while (waitpid (process, &status, WNOHANG) == 0)
     {
         if (std::chrono::steady_clock::now() > deadline)
         {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
+            kill (process, SIGKILL);
+            waitpid (process, &status, 0);
             run.timedOut = true;
             break;
         }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
+
+    process = 0;
 
     if (! run.timedOut)
     {
@@ -112,4 +137,12 @@ ProgramRun runProgram (const juce::StringArray& command,
 
     run.output = outputFile.loadFileAsString();
     return run;
+}
+
+ProgramRun runProgram (const juce::StringArray& command,
+                       const juce::StringArray& environment,
+                       const juce::File& outputFile,
+                       int timeoutSeconds)
+{
+    return RunningProgram (command, environment, outputFile).finish (timeoutSeconds);
 }

@@ -22,3 +22,23 @@ ProgramRun runProgram (const juce::StringArray& command,
                        const juce::StringArray& environment,
                        const juce::File& outputFile,
                        int timeoutSeconds);
+
+// A program started as runProgram starts it, for tests that act on it while it runs. POSIX only: it is there to
+// send signals.
+class RunningProgram
+{
+public:
+    RunningProgram (const juce::StringArray& command, const juce::StringArray& environment, const juce::File& outputFile);
+    ~RunningProgram(); // kills the program if it still runs
+
+    bool hasStarted() const noexcept { return process > 0; }
+    void sendSignal (int signal);
+
+    // Waits for the program to end, killing it after `timeoutSeconds`, and reads its output back.
+    ProgramRun finish (int timeoutSeconds);
+
+private:
+    int process = 0;
+    juce::File outputFile;
+    juce::String startFailure;
+};

@@ -108,6 +108,23 @@ INSTANTIATE_TEST_SUITE_P (
         Refusal { "NotAState", { "@speech.wav", "@out.wav", "--state", "@notes.txt" }, "not a saved plug-in state" }),
     [] (const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
+// Made read-only, an earlier output is the user's to keep: refused, even for root, whom the system would let replace it.
+TEST_F (RenderCommandLine, LeavesAReadOnlyOutputAsItWas)
+{
+    const auto output = folder.getChildFile ("out.wav");
+    output.replaceWithText ("an earlier render");
+    ASSERT_TRUE (output.setReadOnly (true));
+    const auto filesBefore = folder.findChildFiles (juce::File::findFiles, false).size();
+
+    const auto run = runRenderer ({ input().getFullPathName(), output.getFullPathName() });
+
+    EXPECT_EQ (run.exitCode, 1) << run.describe() << "\n" << run.output;
+    EXPECT_TRUE (run.output.contains ("the output exists and is read-only")) << run.output;
+    EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), filesBefore) << "a file was left behind";
+    output.setReadOnly (false);
+}
+
 TEST (RenderCommandLineHelp, ShowsUsageAndSucceeds)
 {
     const auto run = runRenderer ({ "--help" });

@@ -10,6 +10,15 @@ namespace
 {
 constexpr int lossyInputBitDepth = 24;
 
+// RIFF and AIFF count their bytes, header included, in 32 bits; JUCE's headers and padding take well under this.
+constexpr juce::int64 largest32BitFile = 0xffffffffLL;
+constexpr juce::int64 headerRoom = 1024;
+// JUCE's WAV writer turns the file into RF64 once its audio itself passes 4 GiB.
+constexpr juce::int64 smallestRf64Audio = 0x100000000LL;
+// AIFF's frame count is 32 bits, which JUCE reads as signed; FLAC's sample count is 36 bits.
+constexpr juce::int64 largestAiffFrames = 0x7fffffffLL;
+constexpr juce::int64 largestFlacSamples = (1LL << 36) - 1;
+
 std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& output)
 {
     const auto extension = output.getFileExtension().toLowerCase();
@@ -24,37 +33,33 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& output)
     return nullptr;
 }
 
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     std::error_code error;
-    return a == b || std::filesystem::equivalent (a.getFullPathName().toStdString(),
-                                                  b.getFullPathName().toStdString(),
-                                                  error);
+    return a == b || std::filesystem::equivalent (pathOf (a), pathOf (b), error);
+}
+
+// Root may write any file, so a file whose permissions give nobody the right to write it counts as protected too.
+bool isWriteProtected (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto permissions = fs::status (pathOf (file), error).permissions();
+    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+    return ! file.hasWriteAccess() || (! error && (permissions & writable) == fs::perms::none);
+}
+
+juce::String gibibytes (juce::int64 bytes)
+{
+    return juce::String ((double) bytes / (1024.0 * 1024.0 * 1024.0), 2) + " GiB";
 }
 } // namespace
-
-std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& input)
-{
-    if (! input.existsAsFile())
-        throw RenderError ("no such input file: " + input.getFullPathName());
-
-    if (! input.hasReadAccess())
-        throw RenderError ("cannot read the input file " + input.getFullPathName());
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
-
-    if (reader == nullptr)
-        throw RenderError ("not a WAV, AIFF, FLAC or Ogg Vorbis file: " + input.getFullPathName());
-
-    if (reader->numChannels != 1 && reader->numChannels != 2)
-        throw RenderError ("the input has " + juce::String (reader->numChannels)
-                           + " channels; the plug-in takes mono or stereo only: " + input.getFullPathName());
-
-    if (reader->sampleRate <= 0.0)
-        throw RenderError ("the input has no valid sample rate: " + input.getFullPathName());
-
-    return reader;
-}
 
 void checkOutput (const juce::File& input, const juce::File& output)
 {
@@ -70,6 +75,33 @@ void checkOutput (const juce::File& input, const juce::File& output)
 
     if (! output.getParentDirectory().isDirectory())
         throw RenderError ("no such folder for the output: " + output.getParentDirectory().getFullPathName());
+
+    std::error_code error;
+    if (std::filesystem::exists (pathOf (output), error) && ! std::filesystem::is_regular_file (pathOf (output), error))
+        throw RenderError ("the output exists and is not a regular file (a pipe or a device?): " + output.getFullPathName());
+
+    if (output.existsAsFile() && isWriteProtected (output))
+        throw RenderError ("the output exists and is read-only; it was left as it is: " + output.getFullPathName());
+}
+
+void checkOutputSize (const juce::File& output, juce::int64 numSamples, int numChannels, int bitDepth)
+{
+    const auto extension = output.getFileExtension().toLowerCase();
+    const auto bytes = numSamples * numChannels * (bitDepth / 8);
+    const auto refuse = [&] (const juce::String& why, const juce::String& instead)
+    {
+        throw RenderError ("the output would hold " + gibibytes (bytes) + " of audio, " + why + "; name it " + instead
+                           + ": " + output.getFullPathName());
+    };
+
+    if (extension == ".wav" && bytes > largest32BitFile - headerRoom && bytes < smallestRf64Audio)
+        refuse ("too much for a WAV file's 32-bit sizes and too little to be written as RF64", ".flac");
+
+    if ((extension == ".aif" || extension == ".aiff") && (bytes > largest32BitFile - headerRoom || numSamples > largestAiffFrames))
+        refuse ("more than an AIFF file holds", ".wav (RF64 past 4 GiB) or .flac");
+
+    if (extension == ".flac" && numSamples > largestFlacSamples)
+        refuse ("more than a FLAC file counts", ".wav");
 }
 
 int outputBitDepth (const juce::AudioFormatReader& input, const juce::File& output)

@@ -57,6 +57,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const RenderOpt
     instance->setNonRealtime (true);
     instance->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     instance->prepareToPlay (sampleRate, options.blockSize);
+
+    // A bundle that could not make its denoiser (an address-space limit, say) stays silent instead. It has no way yet
+    // to tell its host so; when it has, this is where the render is refused.
     return instance;
 }
 } // namespace render

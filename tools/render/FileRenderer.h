@@ -7,6 +7,7 @@ namespace render
 struct RenderSummary
 {
     double seconds = 0.0;           // length of the recording
+    double claimedSeconds = 0.0;    // what the input's header said it was; below 0 when its count was damaged
     double processingSeconds = 0.0; // wall-clock time the render took
     double mutedShare = 0.0;        // see MutedFrames
     double sampleRate = 0.0;
@@ -15,7 +16,8 @@ struct RenderSummary
     int delay = 0;                  // host samples removed from the front of the plug-in's output
 };
 
-// Denoises options.input through the bundle into options.output, lined up with the input and just as long. The
-// output appears only when the render succeeded. Throws RenderError.
+// Denoises the audio options.input holds through the bundle into options.output, lined up with it and just as
+// long. The output appears only when the render succeeded: never when it failed, was stopped by a signal (see
+// StopSignals), or the plug-in gave samples that are not numbers. Throws RenderError.
 RenderSummary renderFile (const RenderOptions& options);
 } // namespace render

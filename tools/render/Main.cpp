@@ -2,6 +2,7 @@
 
 #include "FileRenderer.h"
 #include "RenderError.h"
+#include "StopSignals.h"
 
 #include <juce_events/juce_events.h>
 
@@ -28,6 +29,12 @@ void printSummary (const render::RenderOptions& options, const render::RenderSum
               << "  silenced:  " << juce::String (summary.mutedShare * 100.0, 1)
               << " % of 10 ms frames (muted by the voice gate or fully suppressed)\n"
               << "  aligned:   " << summary.delay << " samples of plug-in delay removed\n";
+
+    if (summary.claimedSeconds < 0.0)
+        std::cout << "  header:    its length was damaged; rendered what the file holds\n";
+    else if (summary.claimedSeconds != summary.seconds)
+        std::cout << "  header:    claimed " << juce::String (summary.claimedSeconds, 2)
+                  << " s; rendered what the file holds\n";
 }
 } // namespace
 
@@ -45,10 +52,17 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    render::catchStopSignals();
+
     try
     {
         const auto options = render::parseOptions (args, render::defaultBundle());
         printSummary (options, render::renderFile (options));
+    }
+    catch (const render::RenderStopped& stopped)
+    {
+        std::cerr << "hushling-render: " << stopped.what() << std::endl;
+        render::endBySignal (stopped.signal);
     }
     catch (const render::RenderError& error)
     {

@@ -1,5 +1,6 @@
 #include "ProgressBar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -21,7 +22,7 @@ ProgressBar::~ProgressBar()
 
 void ProgressBar::show (double done)
 {
-    const auto percent = (int) (done * 100.0);
+    const auto percent = (int) (std::clamp (done, 0.0, 1.0) * 100.0);
 
     if (! onTerminal || percent == shownPercent)
         return;

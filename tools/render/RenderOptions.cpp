@@ -14,8 +14,9 @@ Denoises a speech recording through the Hushling Noise Suppressor VST3 bundle, l
 writes the result with the input's length, sample rate, channel count and bit depth. The plug-in's delay is
 removed, so the output lines up with the input.
 
-INPUT is WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. OUTPUT's extension chooses its format: .wav, .aif/.aiff
-or .flac. An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT.
+INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, 8 to 768 kHz; the audio it holds is rendered,
+whatever its header claims. OUTPUT's extension chooses its format: .wav (RF64 past 4 GiB), .aif/.aiff or .flac.
+An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT, nor a file made read-only.
 
   --clean N       voice threshold of the gate, 0 to 100 (0 never mutes)
   --speed N       how soon the gate closes after speech, 0 to 100
@@ -28,7 +29,8 @@ or .flac. An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT.
                   this build made)
   --help          show this text
 
-A progress bar is shown when standard error is a terminal; a summary goes to standard output.
+A progress bar is shown when standard error is a terminal; a summary goes to standard output. Ctrl-C, SIGTERM
+and SIGHUP stop a render without leaving a file.
 )";
 
 namespace
