@@ -10,8 +10,11 @@ namespace
 constexpr const char* ardourLibraries = "/usr/lib/ardour7";
 } // namespace
 
-bool isArdourExportHeapAbort (const ProgramRun& run)
+bool isArdourExportCleanUpCrash (const ProgramRun& run, const juce::File& output, juce::int64 audioBytes)
 {
+    if (run.signal == SIGSEGV)
+        return output.getSize() >= audioBytes;
+
     if (run.signal != SIGABRT)
         return false;
 
@@ -66,8 +69,10 @@ ProgramRun ArdourHost::runScript (const juce::File& script, const juce::StringAr
     return result;
 }
 
-ProgramRun ArdourHost::exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output)
+ProgramRun ArdourHost::exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output,
+                                      int channels, juce::int64 samples)
 {
+    const auto audioBytes = samples * channels * (juce::int64) sizeof (float);
     ProgramRun result;
 
     for (int attempt = 1; attempt <= exportAttempts; ++attempt)
@@ -76,12 +81,12 @@ ProgramRun ArdourHost::exportSession (const juce::File& sessionFolder, const juc
         result = run ("export-" + snapshot,
                       { "ardour7-export", "-b", "float", "-o", output.getFullPathName(), sessionFolder.getFullPathName(), snapshot });
 
-        if (! isArdourExportHeapAbort (result) || attempt == exportAttempts)
+        if (! isArdourExportCleanUpCrash (result, output, audioBytes) || attempt == exportAttempts)
             break;
 
         ++repeats;
-        std::cout << "ardour7-export of " << snapshot << " aborted in Ardour's export clean-up (a glibc heap error, "
-                  << "known in Ardour 7.3 also without plug-ins); attempt " << attempt << " of " << exportAttempts
+        std::cout << "ardour7-export of " << snapshot << " crashed in Ardour's export clean-up (" << result.describe()
+                  << ", known in Ardour 7.3 also without plug-ins); attempt " << attempt << " of " << exportAttempts
                   << ", repeating it" << std::endl;
     }
 

@@ -16,15 +16,16 @@ public:
     // ardour7-lua running `script` with `arguments`.
     ProgramRun runScript (const juce::File& script, const juce::StringArray& arguments);
 
-    // ardour7-export writing the session range of `snapshot` through the master bus into a 32-bit float WAV file.
-    // Ardour 7.3's export sometimes aborts with a glibc heap error while it tears down its export graph, after the
-    // file is written, with or without plug-ins in the session; such a run is repeated a few times. Any other
-    // failure, and a heap error in every attempt, is returned as it is.
-    ProgramRun exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output);
+    // ardour7-export writing the session range of `snapshot`, `samples` long, through the master bus (`channels`)
+    // into a 32-bit float WAV file. Ardour 7.3's export sometimes crashes while it tears down its export graph,
+    // after the file's audio is written, with or without plug-ins in the session; such a run is repeated a few
+    // times. Any other failure, and that crash in every attempt, is returned as it is.
+    ProgramRun exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output,
+                              int channels, juce::int64 samples);
 
     static constexpr int exportAttempts = 5;
 
-    // Exports that Ardour's heap error made us repeat, over the life of this host.
+    // Exports that Ardour's clean-up crash made us repeat, over the life of this host.
     int exportRepeats() const { return repeats; }
 
     // The output of every run whose result was used, named after the run.
@@ -44,5 +45,7 @@ private:
     std::vector<std::pair<juce::String, ProgramRun>> usedRuns;
 };
 
-// True when a run ended the way Ardour 7.3's export clean-up sometimes does: aborted on a glibc heap check.
-bool isArdourExportHeapAbort (const ProgramRun& run);
+// True when an export ended the way Ardour 7.3's export clean-up sometimes does: aborted on a glibc heap check, or
+// faulted (freeing its export limiter) with all `audioBytes` of the audio in `output`, the file's header not yet
+// finished. A plug-in that crashes while the export runs leaves less audio.
+bool isArdourExportCleanUpCrash (const ProgramRun& run, const juce::File& output, juce::int64 audioBytes);

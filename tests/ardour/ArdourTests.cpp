@@ -231,7 +231,7 @@ struct ArdourRun
     bool exportTo (const juce::File& sessionFolder, const juce::String& snapshot, juce::AudioBuffer<float>& audio)
     {
         const auto file = folder.getChildFile (snapshot + ".wav");
-        const auto exported = host->exportSession (sessionFolder, snapshot, file);
+        const auto exported = host->exportSession (sessionFolder, snapshot, file, exportChannels, length);
         if (! exported.succeeded() || ! file.existsAsFile())
             return fail ("ardour7-export " + snapshot + ": " + exported.describe() + "\n" + exported.output);
 
@@ -312,7 +312,7 @@ TEST_F (ArdourSession, FindsTheBuiltBundleAndConfiguresBothTracksWithStrictIo)
         RecordProperty (("seconds " + stage).toStdString(), juce::String (seconds, 1).toStdString());
     RecordProperty ("exportRepeats", ardour.host->exportRepeats());
     std::cout << "Ardour run: " << ardour.stageSeconds.at ("total") << " s, export repeated "
-              << ardour.host->exportRepeats() << " times for Ardour's heap abort" << std::endl;
+              << ardour.host->exportRepeats() << " times for Ardour's clean-up crash" << std::endl;
 }
 
 TEST_F (ArdourSession, StereoTrackComesOutDenoised)
