@@ -1,6 +1,7 @@
 #include "ArdourHost.h"
 
 #include "BuiltBundle.h"
+#include "BuiltLv2Bundle.h"
 
 #include <csignal>
 
@@ -33,6 +34,8 @@ ArdourHost::ArdourHost (const juce::File& scratch)
     home.getChildFile (".vst3").createDirectory();
     const juce::File bundle { juce::CharPointer_UTF8 (builtBundlePath) };
     bundle.createSymbolicLink (linkedBundle(), true);
+    lv2Folder().createDirectory();
+    juce::File (juce::CharPointer_UTF8 (builtLv2BundlePath)).createSymbolicLink (linkedLv2Bundle(), true);
 
     // Ardour compares a bundle's time of change with its scan's in whole seconds and takes a scan made in the second
     // the bundle was linked for stale, so the scan waits for that second to pass.
@@ -54,7 +57,8 @@ ProgramRun ArdourHost::run (const juce::String& name, const juce::StringArray& c
     // No display, as on a server or in CI; Ardour's settings and plug-in cache in the scratch home only.
     return runProgram (command,
                        { "HOME=" + home.getFullPathName(), "DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                         "XDG_DATA_HOME", "LD_LIBRARY_PATH=" + juce::String (ardourLibraries) },
+                         "XDG_DATA_HOME", "LD_LIBRARY_PATH=" + juce::String (ardourLibraries),
+                         "LV2_PATH=" + lv2Folder().getFullPathName() },
                        log,
                        timeoutSeconds);
 }

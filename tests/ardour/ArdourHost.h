@@ -3,15 +3,16 @@
 #include "ExternalProgram.h"
 
 // Ardour 7 run headless through its command-line programs, as on a machine without a display, in a scratch home
-// whose ~/.vst3 holds only a link to the bundle this build made. What Ardour then finds does not depend on what
-// is installed.
+// whose ~/.vst3 and ~/.lv2 hold only links to the VST3 and the LV2 bundle this build made, and LV2_PATH names that
+// ~/.lv2 alone. What Ardour then finds does not depend on what is installed.
 class ArdourHost
 {
 public:
-    // Makes the scratch home in `folder` and has Ardour's VST3 scanner index the bundle there.
+    // Makes the scratch home in `folder` and has Ardour's VST3 scanner index the bundle there (LV2 needs no scan).
     explicit ArdourHost (const juce::File& folder);
 
     juce::File linkedBundle() const { return home.getChildFile (".vst3").getChildFile (bundleName); }
+    juce::File linkedLv2Bundle() const { return lv2Folder().getChildFile (lv2BundleName); }
 
     // ardour7-lua running `script` with `arguments`.
     ProgramRun runScript (const juce::File& script, const juce::StringArray& arguments);
@@ -36,8 +37,10 @@ public:
 
 private:
     ProgramRun run (const juce::String& name, const juce::StringArray& command);
+    juce::File lv2Folder() const { return home.getChildFile (".lv2"); }
 
     static constexpr const char* bundleName = "Hushling Noise Suppressor.vst3";
+    static constexpr const char* lv2BundleName = "Hushling Noise Suppressor.lv2";
     static constexpr int timeoutSeconds = 180;
 
     juce::File folder, home;
