@@ -50,6 +50,16 @@ int firstExportChannelOf (const SessionTrack& track)
 const int exportChannels = std::accumulate (tracks.begin(), tracks.end(), 0, [] (int sum, const SessionTrack& track)
                                             { return sum + track.channels; });
 
+// The noisy input of a track's channel: the mono tracks play one, the stereo tracks another two, so that both
+// formats process the same audio. (How far Clean 80 lowers the speech depends on where RNNoise's 10 ms frames fall
+// in it, which moves with the blocks Ardour runs before an export; on this input it stays within a dB.)
+enum InputChannel { monoInput, stereoLeftInput, stereoRightInput, inputChannels };
+
+int inputChannelOf (const SessionTrack& track, int channel)
+{
+    return track.channels == 1 ? monoInput : stereoLeftInput + channel;
+}
+
 // The controls in their own units, by the names Ardour lists: the defaults, which the stereo tracks keep, and what
 // the mono tracks' instances are set to.
 const std::map<juce::String, double> defaultControls { { "Clean", 60.0 }, { "Speed", 100.0 }, { "Filter", 120.0 }, { "Mono", 1.0 } };
@@ -245,7 +255,7 @@ struct ArdourRun
             for (int channel = 0; channel < track.channels; ++channel)
             {
                 const auto file = audioFolder.getChildFile (channelNameOf (track, channel) + ".wav");
-                juce::AudioBuffer<float> mono (noisy.getArrayOfWritePointers() + firstExportChannelOf (track) + channel, 1, length);
+                juce::AudioBuffer<float> mono (noisy.getArrayOfWritePointers() + inputChannelOf (track, channel), 1, length);
                 writeRecording (file, mono, sampleRate, 32);
                 if (! file.existsAsFile())
                     return fail ("could not write " + file.getFullPathName());
@@ -278,8 +288,8 @@ struct ArdourRun
         return true;
     }
 
-    // Noisy speech for every channel of the export: the same sentences, each over its own noise from sox (room
-    // rumble, hiss and mains hum, as in the example recording).
+    // Noisy speech for the three inputs: the same sentences, each over its own noise from sox (room rumble, hiss
+    // and mains hum, as in the example recording).
     bool makeInputs()
     {
         const auto spoken = spokenSentences (sampleRate);
@@ -293,24 +303,19 @@ struct ArdourRun
         speech.copyFrom (0, margin, spoken, 0, 0, spoken.getNumSamples());
 
         const auto noiseFile = folder.getChildFile ("noise.wav");
-        juce::StringArray command { "sox", "-R", "-r", juce::String (sampleRate), "-c", juce::String (3 * exportChannels),
-                                    "-n", "-b", "32", "-e", "float", noiseFile.getFullPathName(), "synth",
-                                    juce::String (length) + "s" };
-        for (int channel = 0; channel < exportChannels; ++channel)
-            command.addArray ({ "brownnoise", "pinknoise", "sine", "50" });
-        command.add ("remix");
-        for (int first = 1; first < 3 * exportChannels; first += 3)
-            command.add (juce::String::formatted ("%dv0.05,%dv0.008,%dv0.01", first, first + 1, first + 2));
-
-        const auto sox = runProgram (command, {}, folder.getChildFile ("sox.log"), 60);
+        const auto sox = runProgram ({ "sox", "-R", "-r", juce::String (sampleRate), "-c", "9", "-n", "-b", "32", "-e",
+                                       "float", noiseFile.getFullPathName(), "synth", juce::String (length) + "s",
+                                       "brownnoise", "pinknoise", "sine", "50",
+                                       "remix", "1v0.05,2v0.008,3v0.01", "4v0.05,5v0.008,6v0.01", "7v0.05,8v0.008,9v0.01" },
+                                     {}, folder.getChildFile ("sox.log"), 60);
         if (! sox.succeeded())
             return fail ("sox made no noise: " + sox.describe() + "\n" + sox.output);
 
         noisy = readRecording (noiseFile).audio;
-        if (noisy.getNumChannels() != exportChannels || noisy.getNumSamples() != length)
+        if (noisy.getNumChannels() != inputChannels || noisy.getNumSamples() != length)
             return fail ("sox's noise has the wrong shape");
 
-        for (int channel = 0; channel < exportChannels; ++channel)
+        for (int channel = 0; channel < inputChannels; ++channel)
             noisy.addFrom (channel, 0, speech, 0, 0, length);
         return true;
     }
@@ -367,7 +372,7 @@ protected:
         const auto exportChannel = firstExportChannelOf (track) + channel;
         const auto* output = ardour.processed.getReadPointer (exportChannel);
         const auto delay = delayOf (ardour.speech.getReadPointer (0), output, ardour.length, 9600);
-        const auto measured = measureDenoising (ardour.speech.getReadPointer (0), ardour.noisy.getReadPointer (exportChannel),
+        const auto measured = measureDenoising (ardour.speech.getReadPointer (0), ardour.noisy.getReadPointer (inputChannelOf (track, channel)),
                                                 output + delay, ardour.length - delay, sampleRate);
 
         const auto name = channelNameOf (track, channel);
@@ -440,6 +445,9 @@ TEST_F (ArdourSession, Lv2TracksComeOutInTimeAsArdourCompensatesTheReportedLaten
     const auto blockSize = linesStartingWith (ardour.created.output, "block-size\t").fromFirstOccurrenceOf ("\t", false, false).getIntValue();
     ASSERT_GT (blockSize, 0) << ardour.created.output;
     constexpr int maxLag = 64;
+    // The first sentence is enough to find the lag, and running the Debug plug-in on all of them takes a while.
+    const auto compared = (int) (2.5 * sampleRate), delayRoom = 9600;
+    ASSERT_GE (ardour.length, compared + delayRoom);
 
     for (const auto& track : tracks)
     {
@@ -451,21 +459,21 @@ TEST_F (ArdourSession, Lv2TracksComeOutInTimeAsArdourCompensatesTheReportedLaten
         for (const auto& [control, value] : controlsOf (track))
             lv2.setControl (control.toLowerCase().toRawUTF8(), (float) value);
 
-        // Run on past the input's end by more than the delay, so that the whole input comes out.
-        juce::AudioBuffer<float> input (track.channels, ardour.length + 9600);
-        input.clear();
+        // Run on past what is compared by more than the delay.
+        juce::AudioBuffer<float> input (track.channels, compared + delayRoom);
         for (int channel = 0; channel < track.channels; ++channel)
-            input.copyFrom (channel, 0, ardour.noisy, firstExportChannelOf (track) + channel, 0, ardour.length);
+            input.copyFrom (channel, 0, ardour.noisy, inputChannelOf (track, channel), 0, compared + delayRoom);
         lv2.activate();
         const auto output = lv2.process (input, { blockSize });
         const auto latency = (int) lv2.latency();
         RecordProperty ((track.name.removeCharacters (" ") + "ReportedLatency").toStdString(), latency);
+        ASSERT_TRUE (latency >= 0 && latency < delayRoom) << track.name << " reports " << latency << " samples";
 
         for (int channel = 0; channel < track.channels; ++channel)
         {
             const auto* expected = output.getReadPointer (channel, latency);
             const auto* exported = ardour.processed.getReadPointer (firstExportChannelOf (track) + channel);
-            EXPECT_EQ (bestLag (expected, exported, maxLag, ardour.length - maxLag, -maxLag, maxLag), 0)
+            EXPECT_EQ (bestLag (expected, exported, maxLag, compared - maxLag, -maxLag, maxLag), 0)
                 << channelNameOf (track, channel) << ", whose LV2 reports " << latency << " samples";
         }
     }
@@ -476,13 +484,17 @@ TEST_F (ArdourSession, BypassGivesBackTheInput)
     const auto& ardour = run();
     EXPECT_TRUE (allFinite (ardour.bypassed));
 
-    for (int channel = 0; channel < exportChannels; ++channel)
+    for (const auto& track : tracks)
     {
-        float largestDifference = 0.0f;
-        for (int i = 0; i < ardour.length; ++i)
-            largestDifference = juce::jmax (largestDifference, std::abs (ardour.bypassed.getSample (channel, i)
-                                                                         - ardour.noisy.getSample (channel, i)));
-        EXPECT_LE (largestDifference, 1.0e-6f) << "export channel " << channel;
+        for (int channel = 0; channel < track.channels; ++channel)
+        {
+            const auto* output = ardour.bypassed.getReadPointer (firstExportChannelOf (track) + channel);
+            const auto* input = ardour.noisy.getReadPointer (inputChannelOf (track, channel));
+            float largestDifference = 0.0f;
+            for (int i = 0; i < ardour.length; ++i)
+                largestDifference = juce::jmax (largestDifference, std::abs (output[i] - input[i]));
+            EXPECT_LE (largestDifference, 1.0e-6f) << channelNameOf (track, channel);
+        }
     }
 
     // Ardour's processor switch went to the VST3's own Bypass parameter, which the snapshot keeps.
