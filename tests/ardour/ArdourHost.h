@@ -12,7 +12,6 @@ public:
     explicit ArdourHost (const juce::File& folder);
 
     juce::File linkedBundle() const { return home.getChildFile (".vst3").getChildFile (bundleName); }
-    juce::File linkedLv2Bundle() const { return lv2Folder().getChildFile (lv2BundleName); }
 
     // ardour7-lua running `script` with `arguments`.
     ProgramRun runScript (const juce::File& script, const juce::StringArray& arguments);
@@ -38,6 +37,7 @@ public:
 private:
     ProgramRun run (const juce::String& name, const juce::StringArray& command);
     juce::File lv2Folder() const { return home.getChildFile (".lv2"); }
+    juce::File linkedLv2Bundle() const { return lv2Folder().getChildFile (lv2BundleName); }
 
     static constexpr const char* bundleName = "Hushling Noise Suppressor.vst3";
     static constexpr const char* lv2BundleName = "Hushling Noise Suppressor.lv2";
