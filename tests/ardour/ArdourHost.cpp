@@ -9,12 +9,15 @@ namespace
 {
 // Ardour's tools live outside PATH and need its libraries; the wrapper scripts in PATH set that up for the others.
 constexpr const char* ardourLibraries = "/usr/lib/ardour7";
-} // namespace
 
-bool isArdourExportCleanUpCrash (const ProgramRun& run, const juce::File& output, juce::int64 audioBytes)
+// What the session scripts print once the session is saved, just before they close it.
+constexpr const char* sessionSavedLine = "session saved";
+
+// Aborted on a glibc heap check, or faulted.
+bool crashedOnTheHeap (const ProgramRun& run)
 {
     if (run.signal == SIGSEGV)
-        return output.getSize() >= audioBytes;
+        return true;
 
     if (run.signal != SIGABRT)
         return false;
@@ -26,6 +29,17 @@ bool isArdourExportCleanUpCrash (const ProgramRun& run, const juce::File& output
             return true;
 
     return false;
+}
+} // namespace
+
+bool isArdourExportCleanUpCrash (const ProgramRun& run, const juce::File& output, juce::int64 audioBytes)
+{
+    return crashedOnTheHeap (run) && (run.signal == SIGABRT || output.getSize() >= audioBytes);
+}
+
+bool isArdourSessionCloseCrash (const ProgramRun& run)
+{
+    return crashedOnTheHeap (run) && run.output.contains (sessionSavedLine);
 }
 
 ArdourHost::ArdourHost (const juce::File& scratch)
@@ -63,37 +77,48 @@ ProgramRun ArdourHost::run (const juce::String& name, const juce::StringArray& c
                        timeoutSeconds);
 }
 
-ProgramRun ArdourHost::runScript (const juce::File& script, const juce::StringArray& arguments)
+ProgramRun ArdourHost::runRepeatingTearDownCrashes (const juce::String& name,
+                                                   const juce::StringArray& command,
+                                                   const std::function<void()>& beforeEachAttempt,
+                                                   const std::function<bool (const ProgramRun&)>& crashedInTearDown)
+{
+    ProgramRun result;
+
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        beforeEachAttempt();
+        result = run (name, command);
+
+        if (! crashedInTearDown (result) || attempt == attempts)
+            break;
+
+        ++repeats;
+        std::cout << name << " crashed in Ardour's tear-down after its work was done (" << result.describe()
+                  << "); attempt " << attempt << " of " << attempts << ", repeating it" << std::endl;
+    }
+
+    usedRuns.emplace_back (name, result);
+    return result;
+}
+
+ProgramRun ArdourHost::runScript (const juce::File& script, const juce::StringArray& arguments, const juce::File& madeFolder)
 {
     juce::StringArray command { "ardour7-lua", script.getFullPathName() };
     command.addArray (arguments);
 
-    auto result = run (script.getFileNameWithoutExtension(), command);
-    usedRuns.emplace_back (script.getFileName(), result);
-    return result;
+    return runRepeatingTearDownCrashes (script.getFileNameWithoutExtension(), command,
+                                        [&] { if (madeFolder != juce::File()) madeFolder.deleteRecursively(); },
+                                        isArdourSessionCloseCrash);
 }
 
 ProgramRun ArdourHost::exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output,
                                       int channels, juce::int64 samples)
 {
     const auto audioBytes = samples * channels * (juce::int64) sizeof (float);
-    ProgramRun result;
 
-    for (int attempt = 1; attempt <= exportAttempts; ++attempt)
-    {
-        output.deleteFile();
-        result = run ("export-" + snapshot,
-                      { "ardour7-export", "-b", "float", "-o", output.getFullPathName(), sessionFolder.getFullPathName(), snapshot });
-
-        if (! isArdourExportCleanUpCrash (result, output, audioBytes) || attempt == exportAttempts)
-            break;
-
-        ++repeats;
-        std::cout << "ardour7-export of " << snapshot << " crashed in Ardour's export clean-up (" << result.describe()
-                  << ", known in Ardour 7.3 also without plug-ins); attempt " << attempt << " of " << exportAttempts
-                  << ", repeating it" << std::endl;
-    }
-
-    usedRuns.emplace_back ("export of " + snapshot, result);
-    return result;
+    return runRepeatingTearDownCrashes ("export-" + snapshot,
+                                        { "ardour7-export", "-b", "float", "-o", output.getFullPathName(),
+                                          sessionFolder.getFullPathName(), snapshot },
+                                        [&] { output.deleteFile(); },
+                                        [&] (const ProgramRun& run) { return isArdourExportCleanUpCrash (run, output, audioBytes); });
 }

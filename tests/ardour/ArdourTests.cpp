@@ -239,7 +239,7 @@ struct ArdourRun
             arguments.addArray ({ track.name, juce::String (track.channels), track.format, track.plugin, settingsArgumentFor (track) });
 
         auto stageStart = juce::Time::getMillisecondCounter();
-        created = host->runScript (ardourFile ("CreateSession.lua"), arguments);
+        created = host->runScript (ardourFile ("CreateSession.lua"), arguments, sessionFolder);
         if (! created.succeeded() || ! sessionFile.existsAsFile())
             return fail ("ardour7-lua CreateSession.lua: " + created.describe() + "\n" + created.output);
         stageSeconds["create"] = secondsSince (stageStart);
@@ -408,9 +408,9 @@ TEST_F (ArdourSession, FindsTheBuiltBundlesAndConfiguresEveryTrackWithStrictIo)
 
     for (const auto& [stage, seconds] : ardour.stageSeconds)
         RecordProperty (("seconds " + stage).toStdString(), juce::String (seconds, 1).toStdString());
-    RecordProperty ("exportRepeats", ardour.host->exportRepeats());
-    std::cout << "Ardour run: " << ardour.stageSeconds.at ("total") << " s, export repeated "
-              << ardour.host->exportRepeats() << " times for Ardour's clean-up crash" << std::endl;
+    RecordProperty ("repeatedRuns", ardour.host->repeatedRuns());
+    std::cout << "Ardour run: " << ardour.stageSeconds.at ("total") << " s, " << ardour.host->repeatedRuns()
+              << " runs repeated for Ardour's tear-down crash" << std::endl;
 }
 
 TEST_F (ArdourSession, StereoTracksComeOutDenoised)

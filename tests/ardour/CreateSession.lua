@@ -85,4 +85,7 @@ for _, track in ipairs (tracks) do
 end
 
 assert (Session:save_state ("", false, false, false, false, false) == 0, "could not save the session")
+-- Flushed at once, so that the line outlives a crash while Ardour closes the session.
+print ("session saved")
+io.stdout:flush ()
 close_session ()

@@ -20,4 +20,7 @@ for track in Session:get_tracks ():iter () do
 end
 
 assert (Session:save_state (bypassedSnapshot, false, false, false, false, false) == 0, "could not save the snapshot")
+-- Flushed at once, so that the line outlives a crash while Ardour closes the session.
+print ("session saved")
+io.stdout:flush ()
 close_session ()
