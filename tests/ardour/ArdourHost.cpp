@@ -1,6 +1,7 @@
 #include "ArdourHost.h"
 
 #include "BuiltBundle.h"
+#include "BuiltLv2Bundle.h"
 
 #include <csignal>
 
@@ -8,10 +9,16 @@ namespace
 {
 // Ardour's tools live outside PATH and need its libraries; the wrapper scripts in PATH set that up for the others.
 constexpr const char* ardourLibraries = "/usr/lib/ardour7";
-} // namespace
 
-bool isArdourExportHeapAbort (const ProgramRun& run)
+// What the session scripts print once the session is saved, just before they close it.
+constexpr const char* sessionSavedLine = "session saved";
+
+// Aborted on a glibc heap check, or faulted.
+bool crashedOnTheHeap (const ProgramRun& run)
 {
+    if (run.signal == SIGSEGV)
+        return true;
+
     if (run.signal != SIGABRT)
         return false;
 
@@ -23,6 +30,17 @@ bool isArdourExportHeapAbort (const ProgramRun& run)
 
     return false;
 }
+} // namespace
+
+bool isArdourExportCleanUpCrash (const ProgramRun& run, const juce::File& output, juce::int64 audioBytes)
+{
+    return crashedOnTheHeap (run) && (run.signal == SIGABRT || output.getSize() >= audioBytes);
+}
+
+bool isArdourSessionCloseCrash (const ProgramRun& run)
+{
+    return crashedOnTheHeap (run) && run.output.contains (sessionSavedLine);
+}
 
 ArdourHost::ArdourHost (const juce::File& scratch)
     : folder (scratch), home (scratch.getChildFile ("home"))
@@ -30,6 +48,8 @@ ArdourHost::ArdourHost (const juce::File& scratch)
     home.getChildFile (".vst3").createDirectory();
     const juce::File bundle { juce::CharPointer_UTF8 (builtBundlePath) };
     bundle.createSymbolicLink (linkedBundle(), true);
+    lv2Folder().createDirectory();
+    juce::File (juce::CharPointer_UTF8 (builtLv2BundlePath)).createSymbolicLink (linkedLv2Bundle(), true);
 
     // Ardour compares a bundle's time of change with its scan's in whole seconds and takes a scan made in the second
     // the bundle was linked for stale, so the scan waits for that second to pass.
@@ -51,40 +71,54 @@ ProgramRun ArdourHost::run (const juce::String& name, const juce::StringArray& c
     // No display, as on a server or in CI; Ardour's settings and plug-in cache in the scratch home only.
     return runProgram (command,
                        { "HOME=" + home.getFullPathName(), "DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                         "XDG_DATA_HOME", "LD_LIBRARY_PATH=" + juce::String (ardourLibraries) },
+                         "XDG_DATA_HOME", "LD_LIBRARY_PATH=" + juce::String (ardourLibraries),
+                         "LV2_PATH=" + lv2Folder().getFullPathName() },
                        log,
                        timeoutSeconds);
 }
 
-ProgramRun ArdourHost::runScript (const juce::File& script, const juce::StringArray& arguments)
+ProgramRun ArdourHost::runRepeatingTearDownCrashes (const juce::String& name,
+                                                   const juce::StringArray& command,
+                                                   const std::function<void()>& beforeEachAttempt,
+                                                   const std::function<bool (const ProgramRun&)>& crashedInTearDown)
+{
+    ProgramRun result;
+
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        beforeEachAttempt();
+        result = run (name, command);
+
+        if (! crashedInTearDown (result) || attempt == attempts)
+            break;
+
+        ++repeats;
+        std::cout << name << " crashed in Ardour's tear-down after its work was done (" << result.describe()
+                  << "); attempt " << attempt << " of " << attempts << ", repeating it" << std::endl;
+    }
+
+    usedRuns.emplace_back (name, result);
+    return result;
+}
+
+ProgramRun ArdourHost::runScript (const juce::File& script, const juce::StringArray& arguments, const juce::File& madeFolder)
 {
     juce::StringArray command { "ardour7-lua", script.getFullPathName() };
     command.addArray (arguments);
 
-    auto result = run (script.getFileNameWithoutExtension(), command);
-    usedRuns.emplace_back (script.getFileName(), result);
-    return result;
+    return runRepeatingTearDownCrashes (script.getFileNameWithoutExtension(), command,
+                                        [&] { if (madeFolder != juce::File()) madeFolder.deleteRecursively(); },
+                                        isArdourSessionCloseCrash);
 }
 
-ProgramRun ArdourHost::exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output)
+ProgramRun ArdourHost::exportSession (const juce::File& sessionFolder, const juce::String& snapshot, const juce::File& output,
+                                      int channels, juce::int64 samples)
 {
-    ProgramRun result;
+    const auto audioBytes = samples * channels * (juce::int64) sizeof (float);
 
-    for (int attempt = 1; attempt <= exportAttempts; ++attempt)
-    {
-        output.deleteFile();
-        result = run ("export-" + snapshot,
-                      { "ardour7-export", "-b", "float", "-o", output.getFullPathName(), sessionFolder.getFullPathName(), snapshot });
-
-        if (! isArdourExportHeapAbort (result) || attempt == exportAttempts)
-            break;
-
-        ++repeats;
-        std::cout << "ardour7-export of " << snapshot << " aborted in Ardour's export clean-up (a glibc heap error, "
-                  << "known in Ardour 7.3 also without plug-ins); attempt " << attempt << " of " << exportAttempts
-                  << ", repeating it" << std::endl;
-    }
-
-    usedRuns.emplace_back ("export of " + snapshot, result);
-    return result;
+    return runRepeatingTearDownCrashes ("export-" + snapshot,
+                                        { "ardour7-export", "-b", "float", "-o", output.getFullPathName(),
+                                          sessionFolder.getFullPathName(), snapshot },
+                                        [&] { output.deleteFile(); },
+                                        [&] (const ProgramRun& run) { return isArdourExportCleanUpCrash (run, output, audioBytes); });
 }

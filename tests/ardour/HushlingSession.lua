@@ -22,7 +22,8 @@ function parameterIndex (processor, label)
     error ("no parameter " .. label)
 end
 
--- One line per parameter, with every digit of the value Ardour holds (a normalised value, 0 to 1).
+-- One line per parameter, with every digit of the value Ardour holds (normalised, 0 to 1, for a VST3; in the
+-- control's own unit for an LV2).
 function printParameters (track, processor)
     local plugin = processor:to_insert ():plugin (0)
     for i = 0, plugin:parameter_count () - 1 do

@@ -1,6 +1,7 @@
 -- Opens the session in a fresh Ardour and prints what every instance of the plug-in holds; then turns on Ardour's
--- bypass of every instance (its processor switch, which drives the plug-in's own Bypass parameter) and saves that
--- as a second snapshot, so that the same session can be exported bypassed.
+-- bypass of every instance (its processor switch, which drives the VST3's own Bypass parameter; the LV2 has none
+-- and Ardour bypasses it itself) and saves that as a second snapshot, so that the same session can be exported
+-- bypassed.
 --
 -- ardour7-lua ReopenSession.lua FOLDER NAME BYPASSED-SNAPSHOT
 
@@ -19,4 +20,7 @@ for track in Session:get_tracks ():iter () do
 end
 
 assert (Session:save_state (bypassedSnapshot, false, false, false, false, false) == 0, "could not save the snapshot")
+-- Flushed at once, so that the line outlives a crash while Ardour closes the session.
+print ("session saved")
+io.stdout:flush ()
 close_session ()
