@@ -27,7 +27,9 @@ DenoiseState* rnnoise_create(void);
 void rnnoise_destroy(DenoiseState* state);
 
 /* Denoises one frame of RNNOISE_FRAME_SIZE samples on a 16-bit scale and returns the frame's voice probability,
- * 0 to 1. out may equal in. A failed state writes zeros and returns 0. */
+ * 0 to 1. out may equal in. A failed state writes zeros and returns 0. A frame that comes out not a number or
+ * infinite (input far beyond the 16-bit scale drives RNNoise past single precision) comes out as zeros instead, and
+ * the state starts over as a new one, without allocating. */
 float rnnoise_process_frame(DenoiseState* state, float* out, const float* in);
 
 /* Non-zero once the state's module has trapped. The trap is caught inside this library on the calling thread;

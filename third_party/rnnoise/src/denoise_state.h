@@ -28,6 +28,8 @@ struct DenoiseState
     u32 denoiser;           /* RNNoise's own state, at this address in linear memory */
     u32 input, output;      /* one frame each, in linear memory */
     int failed;
+    unsigned char* fresh;   /* RNNoise's own state as it was made, for starting over */
+    u32 freshSize;
 };
 
 /* Runs call inside the state's trap landing on the calling thread. Returns 0, or the trap's code after marking the

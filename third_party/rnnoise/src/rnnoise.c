@@ -5,6 +5,7 @@
 #include "memory_image.h"
 #include "wasm_trap.h"
 
+#include <math.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -158,6 +159,22 @@ static void instantiateFromPrototype (DenoiseState* state, void* context)
     state->output = prototype.output;
 }
 
+/* Keeps a copy of RNNoise's own state as made: everything it carries from frame to frame lives there. The heap was
+ * fresh when create allocated it and the input frame next, so the state ends where the input frame's block begins. */
+static int keepFreshState (DenoiseState* state)
+{
+    if (state->input <= state->denoiser || state->input > state->module.w2c_memory.size)
+        return 0;
+
+    state->freshSize = state->input - state->denoiser;
+    state->fresh = malloc (state->freshSize);
+    if (state->fresh == NULL)
+        return 0;
+
+    memcpy (state->fresh, state->module.w2c_memory.data + state->denoiser, state->freshSize);
+    return 1;
+}
+
 static DenoiseState* createWith (void (*instantiation) (DenoiseState*, void*))
 {
     DenoiseState* const state = allocateState();
@@ -165,7 +182,7 @@ static DenoiseState* createWith (void (*instantiation) (DenoiseState*, void*))
         return NULL;
 
     if (rnnoise_run_guarded (state, instantiation, NULL) != 0
-        || state->denoiser == 0 || state->input == 0 || state->output == 0)
+        || state->denoiser == 0 || state->input == 0 || state->output == 0 || ! keepFreshState (state))
     {
         rnnoise_destroy (state);
         return NULL;
@@ -236,6 +253,7 @@ void rnnoise_destroy (DenoiseState* state)
 
     /* The whole instance goes, so nothing inside it needs freeing first. */
     Z_rnnoise_free (&state->module);
+    free (state->fresh);
     free (state);
 }
 
@@ -257,13 +275,30 @@ static void processFrame (DenoiseState* state, void* context)
     memcpy (frame->out, module->w2c_memory.data + state->output, frameBytes);
 }
 
+static int isFiniteFrame (const float* samples, float voiceProbability)
+{
+    int finite = isfinite (voiceProbability);
+
+    for (int i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+        finite &= isfinite (samples[i]);
+
+    return finite;
+}
+
 float rnnoise_process_frame (DenoiseState* state, float* out, const float* in)
 {
     if (! state->failed)
     {
         FrameCall frame = { out, in, 0.0f };
         if (rnnoise_run_guarded (state, processFrame, &frame) == 0)
-            return frame.voiceProbability;
+        {
+            if (isFiniteFrame (out, frame.voiceProbability))
+                return frame.voiceProbability;
+
+            /* Input beyond what single precision can square leaves RNNoise's recurrent state not a number, and every
+             * later frame with it: the state starts over as new. */
+            memcpy (state->module.w2c_memory.data + state->denoiser, state->fresh, state->freshSize);
+        }
     }
 
     memset (out, 0, frameBytes);
