@@ -21,6 +21,12 @@ public:
     // The engine's pointer arrays hold up to 8 channels; the plug-ins carry one or two.
     static constexpr int maxChannels = 8;
 
+    // Samples beyond this many times full scale are clipped to it on the way in. No recording comes near
+    // (+60 dB over full scale); far beyond it RNNoise's band and pitch energies, sums of up to a few thousand squared
+    // samples on its 16-bit scale, overflow in single precision and leave its recurrent state not a number for good.
+    // Here the largest such sum stays below 1e19, and even the product of two below 1e38.
+    static constexpr float maximumInputLevel = 1000.0f;
+
     // Starts a stream of `channelCount` channels at `sampleRate`, sized for blocks of up to `maximumBlockSize`
     // samples. A rate of 0 or below, or too many channels, leaves no stream: every block then comes out silent.
     void prepare (double sampleRate, int channelCount, int maximumBlockSize);

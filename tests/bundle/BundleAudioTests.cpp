@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "HostedBundle.h"
+#include "HostileInput.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,30 @@ void fill (juce::AudioBuffer<float>& buffer, int& position)
     for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.setSample (channel, i, signal[(size_t) (position + 777 * channel) % signal.size()]);
+}
+// The whole of `input` through a freshly prepared instance in blocks of 512, with the gate held open (Clean 0) and
+// Mono off, so that each channel's output is RNNoise's work on that channel alone.
+juce::AudioBuffer<float> processOpenAndSeparate (juce::AudioPluginInstance& instance, double sampleRate,
+                                                 const juce::AudioBuffer<float>& input)
+{
+    constexpr int blockSize = 512;
+    const auto& parameters = instance.getParameters();
+    parameters[0]->setValueNotifyingHost (0.0f);
+    parameters[3]->setValueNotifyingHost (0.0f);
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+        instance.processBlock (block, midi);
+    }
+
+    instance.releaseResources();
+    return output;
 }
 } // namespace
 
@@ -124,4 +149,24 @@ TEST (BundleAudio, HostBypassPassesTheInputThroughAndDenoisingResumesAfterIt)
     expectDenoised (run (100, false));
 
     instance->releaseResources();
+}
+
+// A damaged recording or a glitching plug-in upstream: a tenth of a second of huge samples on the left.
+TEST (BundleAudio, ABurstOfHugeSamplesInOneChannelLeavesNoTrace)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto instance = loadBuiltBundle (rate, 512);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_EQ (instance->getParameters()[3]->getName (32), "Mono");
+        const auto input = HostileInput::noisySpeech (rate);
+        const auto reference = processOpenAndSeparate (*instance, rate, input);
+
+        for (const auto& burst : HostileInput::bursts)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, burst of " + burst.name);
+            const auto output = processOpenAndSeparate (*instance, rate, HostileInput::withBurst (input, rate, burst.value));
+            HostileInput::expectLivedThroughTheBurst (output, reference, rate);
+        }
+    }
 }

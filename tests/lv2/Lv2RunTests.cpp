@@ -2,6 +2,7 @@
 // ports and the latency they report.
 
 #include "AllocationCounter.h"
+#include "HostileInput.h"
 #include "Lv2Host.h"
 #include "TestSignals.h"
 
@@ -245,3 +246,29 @@ INSTANTIATE_TEST_SUITE_P (Blocks,
                                      + (c.firstBlock == c.laterBlock ? "" : "Then" + std::to_string (c.laterBlock));
                           });
 } // namespace
+
+// A damaged recording or a glitching plug-in upstream: a tenth of a second of huge samples on the left. The gate is
+// held open and Mono is off, so that each channel's output is RNNoise's work on that channel alone.
+TEST (Lv2Run, ABurstOfHugeSamplesInOneChannelLeavesNoTrace)
+{
+    const Lv2World world;
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto input = HostileInput::noisySpeech (rate);
+        const auto run = [&] (const juce::AudioBuffer<float>& signal) {
+            Lv2Instance plugin (world, Lv2Uris::stereo, rate, 1024, 1024);
+            plugin.setControl ("clean", 0.0f);
+            plugin.setControl ("mono", 0.0f);
+            plugin.activate();
+            return plugin.process (signal, { 1024 });
+        };
+        const auto reference = run (input);
+
+        for (const auto& burst : HostileInput::bursts)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, burst of " + burst.name);
+            HostileInput::expectLivedThroughTheBurst (run (HostileInput::withBurst (input, rate, burst.value)), reference, rate);
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "TestSignals.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// What a damaged recording or a glitching plug-in upstream hands over: a burst of huge samples in one channel of
+// voiced speech in rumble, and what the plug-in must make of it.
+namespace HostileInput
+{
+struct Burst
+{
+    const char* name;
+    float value;
+};
+
+inline const Burst bursts[] { { "1e16", 1e16f },
+                              { "1e30", 1e30f },
+                              { "largest", std::numeric_limits<float>::max() },
+                              { "lowest", std::numeric_limits<float>::lowest() } };
+
+constexpr double burstStart = 0.6, burstLength = 0.1, recovery = 1.0, length = 2.8; // seconds
+
+// Two channels, each another stretch of the same voiced speech in rumble.
+inline juce::AudioBuffer<float> noisySpeech (double sampleRate)
+{
+    const auto samples = (int) (length * sampleRate);
+    const auto signal = TestSignals::mix (TestSignals::voicedSpeech ((size_t) samples + 20000, 0.5f),
+                                          TestSignals::rumble ((size_t) samples + 20000, 0.02f, 17));
+    juce::AudioBuffer<float> buffer (2, samples);
+
+    for (int channel = 0; channel < 2; ++channel)
+        buffer.copyFrom (channel, 0, signal.data() + 20000 * channel, samples);
+
+    return buffer;
+}
+
+// The burst, alternating in sign as a damaged stretch of samples tends to, on the first channel.
+inline juce::AudioBuffer<float> withBurst (juce::AudioBuffer<float> buffer, double sampleRate, float value)
+{
+    const auto start = (int) (burstStart * sampleRate);
+
+    for (int i = 0; i < (int) (burstLength * sampleRate); ++i)
+        buffer.setSample (0, start + i, i % 2 == 0 ? value : -value);
+
+    return buffer;
+}
+
+inline double rms (const float* samples, int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += (double) samples[i] * samples[i];
+    return std::sqrt (sum / count);
+}
+
+// `output` is the burst through the plug-in, `reference` the same input without it: no sample may be NaN or
+// infinite, the second channel must not change at all, and from a second after the burst on the first channel must
+// be denoised as it would have been without it.
+inline void expectLivedThroughTheBurst (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& reference,
+                                        double sampleRate)
+{
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = output.getReadPointer (channel);
+        const auto firstNotFinite = std::find_if (samples, samples + output.getNumSamples(),
+                                                  [] (float s) { return ! std::isfinite (s); });
+        EXPECT_EQ (firstNotFinite - samples, output.getNumSamples()) << "channel " << channel;
+    }
+
+    EXPECT_TRUE (std::equal (output.getReadPointer (1), output.getReadPointer (1) + output.getNumSamples(),
+                             reference.getReadPointer (1)));
+
+    // RNNoise's recurrent state makes the two runs differ in detail for good, so the level tells: as high as
+    // without the burst where the speech passes, as low where it is taken for noise (at 96 kHz it is pitched too
+    // low for speech), never silent.
+    const auto start = (int) ((burstStart + burstLength + recovery) * sampleRate);
+    const auto count = output.getNumSamples() - start;
+    const auto levelChange = 20.0 * std::log10 (rms (output.getReadPointer (0, start), count)
+                                                / rms (reference.getReadPointer (0, start), count));
+    EXPECT_LT (std::abs (levelChange), 3.0);
+}
+} // namespace HostileInput
