@@ -8,7 +8,7 @@ void ProcessingChain::prepare (double sampleRate, int channelCount, int maximumB
     // Whatever an earlier stream left goes first.
     release();
 
-    if (sampleRate <= 0.0 || channelCount > maxChannels)
+    if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate) || channelCount > maxChannels)
         return;
 
     hushling.prepare ((float) sampleRate);

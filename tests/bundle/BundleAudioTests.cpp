@@ -170,3 +170,16 @@ TEST (BundleAudio, ABurstOfHugeSamplesInOneChannelLeavesNoTrace)
         }
     }
 }
+
+// Rates no host uses come out silent, as a rate of 0 does, instead of sizing the chain for millions of samples.
+TEST (BundleAudio, RatesOutsideTheRangeComeOutSilent)
+{
+    for (const auto& c : HostileInput::rates)
+    {
+        auto instance = loadBuiltBundle (c.rate, 512);
+        ASSERT_NE (instance, nullptr);
+        const auto output = processOpenAndSeparate (*instance, c.rate,
+                                                    HostileInput::noisySpeech (c.rate, HostileInput::samplesFor (c.rate)));
+        EXPECT_EQ (HostileInput::isSilent (output), ! c.accepted) << c.rate << " Hz";
+    }
+}

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <limits>
 
-// What a damaged recording or a glitching plug-in upstream hands over: a burst of huge samples in one channel of
-// voiced speech in rumble, and what the plug-in must make of it.
+// What a damaged recording, a glitching plug-in upstream or a strange host hands over: a burst of huge samples in
+// one channel of voiced speech in rumble, sample rates no host uses, and what the plug-in must make of them.
 namespace HostileInput
 {
 struct Burst
@@ -27,10 +27,10 @@ inline const Burst bursts[] { { "1e16", 1e16f },
 
 constexpr double burstStart = 0.6, burstLength = 0.1, recovery = 1.0, length = 2.8; // seconds
 
-// Two channels, each another stretch of the same voiced speech in rumble.
-inline juce::AudioBuffer<float> noisySpeech (double sampleRate)
+// Two channels, each another stretch of the same voiced speech in rumble; `length` seconds unless said otherwise.
+inline juce::AudioBuffer<float> noisySpeech (double sampleRate, int samples = 0)
 {
-    const auto samples = (int) (length * sampleRate);
+    samples = samples > 0 ? samples : (int) (length * sampleRate);
     const auto signal = TestSignals::mix (TestSignals::voicedSpeech ((size_t) samples + 20000, 0.5f),
                                           TestSignals::rumble ((size_t) samples + 20000, 0.02f, 17));
     juce::AudioBuffer<float> buffer (2, samples);
@@ -85,5 +85,29 @@ inline void expectLivedThroughTheBurst (const juce::AudioBuffer<float>& output, 
     const auto levelChange = 20.0 * std::log10 (rms (output.getReadPointer (0, start), count)
                                                 / rms (reference.getReadPointer (0, start), count));
     EXPECT_LT (std::abs (levelChange), 3.0);
+}
+struct RateCase
+{
+    double rate;
+    bool accepted;
+};
+
+// Rates no host uses around the range the plug-in runs at, and its ends.
+inline const RateCase rates[] { { 1.0, false },      { 100.0, false },    { 7999.0, false }, { 8000.0, true },
+                                { 768000.0, true }, { 768001.0, false }, { 1.0e7, false } };
+
+// Half a second at the rate, or a few blocks where that is shorter.
+inline int samplesFor (double rate)
+{
+    return std::clamp ((int) (rate / 2), 4096, 400000);
+}
+
+inline bool isSilent (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        if (buffer.findMinMax (channel, 0, buffer.getNumSamples()) != juce::Range<float>())
+            return false;
+
+    return true;
 }
 } // namespace HostileInput

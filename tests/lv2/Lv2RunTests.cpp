@@ -272,3 +272,21 @@ TEST (Lv2Run, ABurstOfHugeSamplesInOneChannelLeavesNoTrace)
         }
     }
 }
+
+// Rates no host uses come out silent with a latency of 0, as a rate of 0 does, instead of sizing the chain for
+// millions of samples.
+TEST (Lv2Run, RatesOutsideTheRangeComeOutSilentWithNoLatency)
+{
+    const Lv2World world;
+
+    for (const auto& c : HostileInput::rates)
+    {
+        Lv2Instance plugin (world, Lv2Uris::stereo, c.rate, 1024, 1024);
+        plugin.setControl ("clean", 0.0f);
+        plugin.activate();
+        const auto output = plugin.process (HostileInput::noisySpeech (c.rate, HostileInput::samplesFor (c.rate)), { 1024 });
+
+        EXPECT_EQ (HostileInput::isSilent (output), ! c.accepted) << c.rate << " Hz";
+        EXPECT_EQ (plugin.latency() == 0.0f, ! c.accepted) << c.rate << " Hz";
+    }
+}
