@@ -217,12 +217,75 @@ TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpaceAndFiles)
     EXPECT_EQ (openFiles(), filesBefore);
 }
 
+// The copy of the module that checks its own memory accesses gives the very same output as the one that leaves that
+// to the guard region.
+TEST (RnNoiseLibrary, TheCheckedCopyDenoisesToTheSameBits)
+{
+    const auto input = TestSignals::mix (TestSignals::voicedSpeech (200 * RNNOISE_FRAME_SIZE, 0.5f),
+                                         TestSignals::rumble (200 * RNNOISE_FRAME_SIZE, 0.02f, 6));
+    const auto guarded = EngineRunner::denoiseDirectly (input);
+
+    const StatePointer checked (rnnoise_create_with (&checkedModule), rnnoise_destroy);
+    ASSERT_NE (checked, nullptr);
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+
+    for (std::size_t start = 0; start < input.size(); start += RNNOISE_FRAME_SIZE)
+    {
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            frame[i] = input[start + i] * RnNoiseCommonPlugin::sampleScale;
+
+        ASSERT_EQ (rnnoise_process_frame (checked.get(), frame.data(), frame.data()),
+                   guarded.voiceProbabilities[start / RNNOISE_FRAME_SIZE]);
+
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            ASSERT_EQ (frame[i] / RnNoiseCommonPlugin::sampleScale, guarded.samples[start + i]) << "sample " << start + i;
+    }
+}
+
+// Its memory is reserved at its own size, with nothing behind it to catch a stray access: the access traps instead.
+TEST (RnNoiseLibrary, TheCheckedCopyTrapsOnAnAccessOutsideItsMemory)
+{
+    const StatePointer checked (rnnoise_create_with (&checkedModule), rnnoise_destroy);
+    ASSERT_NE (checked, nullptr);
+
+    const auto writeBeyondTheEnd = [] (DenoiseState* state, void*) {
+        state->code->processFrame (&state->module, state->denoiser, state->module.w2c_memory.size - 4, state->input);
+    };
+    EXPECT_EQ (rnnoise_run_guarded (checked.get(), writeBeyondTheEnd, nullptr), WASM_RT_TRAP_OOB);
+    EXPECT_TRUE (rnnoise_has_failed (checked.get()));
+}
+
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
+// Where the guard region's 8 GiB cannot be reserved (a shell limit, a container), states run the checked copy: the
+// same output, at the cost of some 20 MiB of address space each.
+TEST (RnNoiseLibrary, WithoutRoomForTheGuardRegionStatesRunTheCheckedCopy)
+{
+    const auto input = TestSignals::voicedSpeech (50 * RNNOISE_FRAME_SIZE, 0.5f);
+    const auto unlimited = EngineRunner::denoiseDirectly (input);
+    const std::size_t before = AddressSpace::currentBytes();
+    {
+        const AddressSpace::ScopedLimit limit (AddressSpace::gibibyte);
+        std::vector<StatePointer> states;
+
+        for (int s = 0; s < 8; ++s)
+        {
+            states.push_back (createState());
+            ASSERT_NE (states.back(), nullptr);
+            EXPECT_EQ (states.back()->code, &checkedModule);
+        }
+
+        EXPECT_LT (AddressSpace::currentBytes(), before + 8 * 32 * AddressSpace::mebibyte);
+        EXPECT_EQ (EngineRunner::denoiseDirectly (input).samples, unlimited.samples);
+    }
+    EXPECT_LT (AddressSpace::currentBytes(), before + 32 * AddressSpace::mebibyte);
+}
+
+// Not even room for the checked copy's memory.
 TEST (RnNoiseLibrary, CreationFailsCleanlyWithoutAddressSpace)
 {
     const std::size_t before = AddressSpace::currentBytes();
     {
-        const AddressSpace::ScopedLimit limit (AddressSpace::gibibyte);
+        const AddressSpace::ScopedLimit limit (8 * AddressSpace::mebibyte);
         EXPECT_EQ (rnnoise_create(), nullptr);
     }
     EXPECT_LT (AddressSpace::currentBytes(), before + AddressSpace::gibibyte);

@@ -20,7 +20,9 @@ int rnnoise_get_frame_size(void);
 /* A state using the built-in model, with a module instance of its own: states share nothing they write. Every state
  * starts from the memory of the first one made in the process, whose pages, the model's weights among them, the
  * states share until they write to them (on Linux and other POSIX systems; on Windows each state gets a copy).
- * Returns NULL when the instance cannot be made (no address space or memory left). */
+ * A state reserves over 8 GiB of address space, so that the module's memory accesses need no checks; where the
+ * process may not have that much, the state runs a copy of the module that checks them, reserving some 20 MiB, with
+ * the very same output. Returns NULL when neither can be made (no address space or memory left). */
 DenoiseState* rnnoise_create(void);
 
 /* Releases the state and everything its instance holds. Accepts NULL. */
