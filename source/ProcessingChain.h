@@ -53,6 +53,10 @@ public:
 
     bool isReadyFor (int numChannels) const noexcept;
 
+    // True when the last prepare accepted the stream but could not make the denoiser (no address space or memory
+    // for RNNoise): every block comes out silent, and a tool should say so rather than write that silence.
+    bool couldNotMakeDenoiser() const noexcept { return denoiser != nullptr && denoiser->couldNotMakeStates(); }
+
     // Audio thread: processes a block in place, allocating nothing and taking no lock. A block the chain is not
     // prepared for (before prepare, after release, another channel count) comes out silent.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;

@@ -1,3 +1,4 @@
+#include "AddressSpace.h"
 #include "AllocationCounter.h"
 #include "HostedBundle.h"
 #include "HostileInput.h"
@@ -183,3 +184,23 @@ TEST (BundleAudio, RatesOutsideTheRangeComeOutSilent)
         EXPECT_EQ (HostileInput::isSilent (output), ! c.accepted) << c.rate << " Hz";
     }
 }
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
+// Under a shell limit or in a container that grants no 8 GiB of address space per channel, the plug-in still
+// denoises, to the very same bits.
+TEST (BundleAudio, UnderAnAddressSpaceLimitItDenoisesToTheSameBits)
+{
+    auto instance = loadBuiltBundle (44100, 512);
+    ASSERT_NE (instance, nullptr);
+    const auto input = HostileInput::noisySpeech (44100);
+    const auto unlimited = processOpenAndSeparate (*instance, 44100, input);
+    ASSERT_GT (unlimited.getMagnitude (0, unlimited.getNumSamples()), 0.01f);
+
+    const AddressSpace::ScopedLimit limit (AddressSpace::gibibyte);
+    const auto limited = processOpenAndSeparate (*instance, 44100, input);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (std::equal (limited.getReadPointer (channel), limited.getReadPointer (channel) + limited.getNumSamples(),
+                                 unlimited.getReadPointer (channel))) << "channel " << channel;
+}
+#endif
