@@ -180,7 +180,7 @@ TEST (BundleAudio, RatesOutsideTheRangeComeOutSilent)
         auto instance = loadBuiltBundle (c.rate, 512);
         ASSERT_NE (instance, nullptr);
         const auto output = processOpenAndSeparate (*instance, c.rate,
-                                                    HostileInput::noisySpeech (c.rate, HostileInput::samplesFor (c.rate)));
+                                                    HostileInput::noisySpeech (48000, HostileInput::samplesFor (c.rate)));
         EXPECT_EQ (HostileInput::isSilent (output), ! c.accepted) << c.rate << " Hz";
     }
 }

@@ -27,16 +27,27 @@ inline const Burst bursts[] { { "1e16", 1e16f },
 
 constexpr double burstStart = 0.6, burstLength = 0.1, recovery = 1.0, length = 2.8; // seconds
 
-// Two channels, each another stretch of the same voiced speech in rumble; `length` seconds unless said otherwise.
+// Two channels, each another stretch of the same voiced speech in rumble, made at 48 kHz and taken to the rate by
+// linear interpolation, so that it sounds alike at every rate; `length` seconds unless said otherwise.
 inline juce::AudioBuffer<float> noisySpeech (double sampleRate, int samples = 0)
 {
     samples = samples > 0 ? samples : (int) (length * sampleRate);
-    const auto signal = TestSignals::mix (TestSignals::voicedSpeech ((size_t) samples + 20000, 0.5f),
-                                          TestSignals::rumble ((size_t) samples + 20000, 0.02f, 17));
+    const auto ratio = TestSignals::sampleRate / sampleRate;
+    const auto signalLength = (size_t) ((samples + 1) * ratio) + 20002;
+    const auto signal = TestSignals::mix (TestSignals::voicedSpeech (signalLength, 0.5f),
+                                          TestSignals::rumble (signalLength, 0.02f, 17));
     juce::AudioBuffer<float> buffer (2, samples);
 
     for (int channel = 0; channel < 2; ++channel)
-        buffer.copyFrom (channel, 0, signal.data() + 20000 * channel, samples);
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto position = 20000.0 * channel + i * ratio;
+            const auto index = (size_t) position;
+            const auto fraction = (float) (position - (double) index);
+            buffer.setSample (channel, i, signal[index] + fraction * (signal[index + 1] - signal[index]));
+        }
+    }
 
     return buffer;
 }
@@ -78,13 +89,12 @@ inline void expectLivedThroughTheBurst (const juce::AudioBuffer<float>& output, 
                              reference.getReadPointer (1)));
 
     // RNNoise's recurrent state makes the two runs differ in detail for good, so the level tells: as high as
-    // without the burst where the speech passes, as low where it is taken for noise (at 96 kHz it is pitched too
-    // low for speech), never silent.
+    // without the burst, and not silent.
     const auto start = (int) ((burstStart + burstLength + recovery) * sampleRate);
     const auto count = output.getNumSamples() - start;
     const auto levelChange = 20.0 * std::log10 (rms (output.getReadPointer (0, start), count)
                                                 / rms (reference.getReadPointer (0, start), count));
-    EXPECT_LT (std::abs (levelChange), 3.0);
+    EXPECT_LT (std::abs (levelChange), 1.0);
 }
 struct RateCase
 {
@@ -96,7 +106,7 @@ struct RateCase
 inline const RateCase rates[] { { 1.0, false },      { 100.0, false },    { 7999.0, false }, { 8000.0, true },
                                 { 768000.0, true }, { 768001.0, false }, { 1.0e7, false } };
 
-// Half a second at the rate, or a few blocks where that is shorter.
+// Half a second at the rate, or a few blocks where that is shorter: what the samples hold does not matter here.
 inline int samplesFor (double rate)
 {
     return std::clamp ((int) (rate / 2), 4096, 400000);

@@ -284,7 +284,7 @@ TEST (Lv2Run, RatesOutsideTheRangeComeOutSilentWithNoLatency)
         Lv2Instance plugin (world, Lv2Uris::stereo, c.rate, 1024, 1024);
         plugin.setControl ("clean", 0.0f);
         plugin.activate();
-        const auto output = plugin.process (HostileInput::noisySpeech (c.rate, HostileInput::samplesFor (c.rate)), { 1024 });
+        const auto output = plugin.process (HostileInput::noisySpeech (48000, HostileInput::samplesFor (c.rate)), { 1024 });
 
         EXPECT_EQ (HostileInput::isSilent (output), ! c.accepted) << c.rate << " Hz";
         EXPECT_EQ (plugin.latency() == 0.0f, ! c.accepted) << c.rate << " Hz";
