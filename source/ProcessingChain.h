@@ -21,17 +21,17 @@ public:
     // The engine's pointer arrays hold up to 8 channels; the plug-ins carry one or two.
     static constexpr int maxChannels = 8;
 
-    // The host rates the chain runs at. Below 8 kHz, the lowest rate speech is recorded at, the converters would
-    // turn every host sample into six or more at 48 kHz and the work buffers would grow without bound as the rate
+    // The host rates the chain runs at. 8 kHz is the lowest rate speech is recorded at; below it the converters
+    // would turn every host sample into more than six at 48 kHz, and the work buffers grow without bound as the rate
     // falls (a 512-sample block at 1 Hz is 24.6 million). 768 kHz is the highest rate interfaces offer: sixteen
     // host samples per engine sample.
     static constexpr double minimumSampleRate = 8000.0;
     static constexpr double maximumSampleRate = 768000.0;
 
-    // Samples beyond this many times full scale are clipped to it on the way in. No recording comes near
-    // (+60 dB over full scale); far beyond it RNNoise's band and pitch energies, sums of up to a few thousand squared
+    // Samples beyond this many times full scale (+60 dB) are clipped to it on the way in; no recording comes near.
+    // From some 1e15 times full scale on, RNNoise's band and pitch energies, sums of up to a few thousand squared
     // samples on its 16-bit scale, overflow in single precision and leave its recurrent state not a number for good.
-    // Here the largest such sum stays below 1e19, and even the product of two below 1e38.
+    // Up to this bound the largest such sum stays below 1e19, and even the product of two below 1e38.
     static constexpr float maximumInputLevel = 1000.0f;
 
     // Starts a stream of `channelCount` channels at `sampleRate`, sized for blocks of up to `maximumBlockSize`
