@@ -36,9 +36,9 @@ add_custom_command(
 # The module is compiled twice. The guarded copy relies on the guard region behind each instance's memory and checks
 # no access itself: the fastest, but each state reserves over 8 GiB of address space. The checked copy checks every
 # access against the memory's size and reserves only that: where a process may not reserve that much (a shell limit,
-# a container, a sandboxed host), states are made with it instead. Both lay out an instance alike, so the wrapper
-# treats a state the same whichever copy runs it; the checked copy calls the runtime's own allocation for a memory
-# of that kind.
+# a container, a sandboxed host), states are made with it instead. Both lay out an instance alike and the checked
+# copy's instance type takes the guarded one's name, so the wrapper treats a state the same whichever copy runs it;
+# the checked copy's memory is allocated and freed by the runtime's functions for a memory reserved at its size.
 # hushling_rnnoise_copy(<module name> <generated source variable> [definitions...])
 function(hushling_rnnoise_copy moduleName sourceVariable)
     set(source "${rnnoiseGeneratedDir}/${moduleName}_wasm.c")
