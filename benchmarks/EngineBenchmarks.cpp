@@ -2,6 +2,7 @@
 // realtime_factor is seconds of audio processed per second of CPU time.
 #include "RnNoiseCommonPlugin.h"
 #include "TestSignals.h"
+#include "denoise_state.h"
 #include "rnnoise.h"
 
 #include <benchmark/benchmark.h>
@@ -33,10 +34,12 @@ benchmark::Counter realTimeFactor (double audioSecondsPerIteration)
     return benchmark::Counter (audioSecondsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void rnnoiseFramePerChannel (benchmark::State& state)
+// Per copy of the module: the guarded one states run where they can reserve its 8 GiB of address space, the checked
+// one they run where they cannot.
+void rnnoiseFramePerChannel (benchmark::State& state, const CompiledModule* code)
 {
     const auto input = speechInNoise (1);
-    const std::unique_ptr<DenoiseState, decltype (&rnnoise_destroy)> denoiser (rnnoise_create(), rnnoise_destroy);
+    const std::unique_ptr<DenoiseState, decltype (&rnnoise_destroy)> denoiser (rnnoise_create_with (code), rnnoise_destroy);
     std::vector<float> frame (RNNOISE_FRAME_SIZE);
     std::size_t start = 0;
 
@@ -51,7 +54,8 @@ void rnnoiseFramePerChannel (benchmark::State& state)
 
     state.counters["realtime_factor"] = realTimeFactor (RNNOISE_FRAME_SIZE / engineSampleRate);
 }
-BENCHMARK (rnnoiseFramePerChannel);
+BENCHMARK_CAPTURE (rnnoiseFramePerChannel, guarded, &guardedModule);
+BENCHMARK_CAPTURE (rnnoiseFramePerChannel, checked, &checkedModule);
 
 void engineStereoBlock (benchmark::State& state)
 {

@@ -22,7 +22,6 @@ endif()
 
 set(rnnoiseGeneratedDir "${CMAKE_BINARY_DIR}/rnnoise")
 set(rnnoiseWasm "${rnnoiseGeneratedDir}/rnnoise.wasm")
-set(rnnoiseGeneratedSource "${rnnoiseGeneratedDir}/rnnoise_wasm.c")
 file(MAKE_DIRECTORY "${rnnoiseGeneratedDir}")
 
 add_custom_command(
@@ -34,12 +33,38 @@ add_custom_command(
     COMMENT "Extracting and checking the RNNoise WebAssembly module"
     VERBATIM)
 
-add_custom_command(
-    OUTPUT "${rnnoiseGeneratedSource}" "${rnnoiseGeneratedDir}/rnnoise_wasm.h"
-    COMMAND "${HUSHLING_WASM2C}" "${rnnoiseWasm}" --module-name=rnnoise -o "${rnnoiseGeneratedSource}"
-    DEPENDS "${rnnoiseWasm}"
-    COMMENT "Translating RNNoise to C with wasm2c"
-    VERBATIM)
+# The module is compiled twice. The guarded copy relies on the guard region behind each instance's memory and checks
+# no access itself: the fastest, but each state reserves over 8 GiB of address space. The checked copy checks every
+# access against the memory's size and reserves only that: where a process may not reserve that much (a shell limit,
+# a container, a sandboxed host), states are made with it instead. Both lay out an instance alike and the checked
+# copy's instance type takes the guarded one's name, so the wrapper treats a state the same whichever copy runs it;
+# the checked copy's memory is allocated and freed by the runtime's functions for a memory reserved at its size.
+# hushling_rnnoise_copy(<module name> <generated source variable> [definitions...])
+function(hushling_rnnoise_copy moduleName sourceVariable)
+    set(source "${rnnoiseGeneratedDir}/${moduleName}_wasm.c")
+    add_custom_command(
+        OUTPUT "${source}" "${rnnoiseGeneratedDir}/${moduleName}_wasm.h"
+        COMMAND "${HUSHLING_WASM2C}" "${rnnoiseWasm}" --module-name=${moduleName} -o "${source}"
+        DEPENDS "${rnnoiseWasm}"
+        COMMENT "Translating RNNoise to C with wasm2c (${moduleName})"
+        VERBATIM)
+    set_source_files_properties("${source}" PROPERTIES COMPILE_DEFINITIONS "${ARGN}")
+    set(${sourceVariable} "${source}" PARENT_SCOPE)
+endfunction()
+
+set(rnnoiseGuardedDefinitions WASM_RT_MEMCHECK_SIGNAL_HANDLER=1)
+set(rnnoiseCheckedDefinitions
+    WASM_RT_MEMCHECK_SIGNAL_HANDLER=0
+    Z_rnnoise_checked_instance_t=Z_rnnoise_instance_t
+    wasm_rt_allocate_memory=wasm_rt_allocate_checked_memory
+    wasm_rt_free_memory=wasm_rt_free_checked_memory)
+hushling_rnnoise_copy(rnnoise rnnoiseGeneratedSource ${rnnoiseGuardedDefinitions})
+hushling_rnnoise_copy(rnnoise_checked rnnoiseCheckedSource ${rnnoiseCheckedDefinitions})
+set_source_files_properties(
+    third_party/rnnoise/src/module_guarded.c third_party/rnnoise/src/rnnoise.c third_party/rnnoise/src/wasm_runtime.c
+    PROPERTIES COMPILE_DEFINITIONS "${rnnoiseGuardedDefinitions}")
+set_source_files_properties(third_party/rnnoise/src/module_checked.c PROPERTIES
+    COMPILE_DEFINITIONS "${rnnoiseCheckedDefinitions}")
 
 # The runtime's header sits beside the generated code, so that a cross build never searches the build machine's
 # own system headers.
@@ -54,6 +79,9 @@ endif()
 
 add_library(rnnoise STATIC
     "${rnnoiseGeneratedSource}"
+    "${rnnoiseCheckedSource}"
+    third_party/rnnoise/src/module_guarded.c
+    third_party/rnnoise/src/module_checked.c
     third_party/rnnoise/src/rnnoise.c
     third_party/rnnoise/src/wasm_runtime.c
     ${rnnoiseAddressSpace})
@@ -68,9 +96,8 @@ if(WIN32)
     target_include_directories(rnnoise PRIVATE third_party/rnnoise/src/windows)
 endif()
 
-# Guard regions instead of bounds checks, no signal handler and no call-depth counter: see wasm_runtime.c.
+# No signal handler and no call-depth counter, whichever copy: see wasm_runtime.c.
 target_compile_definitions(rnnoise PRIVATE
-    WASM_RT_MEMCHECK_SIGNAL_HANDLER=1
     WASM_RT_SKIP_SIGNAL_RECOVERY=1
     WASM_RT_USE_STACK_DEPTH_COUNT=0)
 
@@ -79,12 +106,13 @@ target_compile_options(rnnoise PRIVATE -ffp-contract=off -fno-fast-math)
 
 # Optimised in every build type so that Debug tests run RNNoise at full speed; -O2 compiles the generated C as fast
 # as -O1 and gives the same bits.
-set_source_files_properties("${rnnoiseGeneratedSource}" PROPERTIES COMPILE_OPTIONS "-O2;-g0")
+set_source_files_properties("${rnnoiseGeneratedSource}" "${rnnoiseCheckedSource}" PROPERTIES COMPILE_OPTIONS "-O2;-g0")
 
 set_target_properties(rnnoise PROPERTIES C_VISIBILITY_PRESET hidden)
 
-# The generated code only touches its own instance's memory, behind guard regions; instrumenting it would make the
-# sanitizer builds run RNNoise many times slower without checking any code of ours.
+# The generated code only touches its own instance's memory, behind guard regions or checks; instrumenting it would
+# make the sanitizer builds run RNNoise many times slower without checking any code of ours.
 if(NOT HUSHLING_SANITIZER STREQUAL "")
-    set_property(SOURCE "${rnnoiseGeneratedSource}" APPEND PROPERTY COMPILE_OPTIONS "-fno-sanitize=all")
+    set_property(SOURCE "${rnnoiseGeneratedSource}" "${rnnoiseCheckedSource}" APPEND PROPERTY COMPILE_OPTIONS
+                 "-fno-sanitize=all")
 endif()

@@ -8,7 +8,7 @@ void ProcessingChain::prepare (double sampleRate, int channelCount, int maximumB
     // Whatever an earlier stream left goes first.
     release();
 
-    if (sampleRate <= 0.0 || channelCount > maxChannels)
+    if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate) || channelCount > maxChannels)
         return;
 
     hushling.prepare ((float) sampleRate);
@@ -67,11 +67,13 @@ void ProcessingChain::process (float* const* channels, int numChannels, int numS
         return;
     }
 
-    // A single NaN or infinity would poison RNNoise's recurrent state for as long as the stream runs.
+    // A single NaN or infinity, or a burst of huge samples, would poison RNNoise's recurrent state for as long as
+    // the stream runs.
     for (int channel = 0; channel < numChannels; ++channel)
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (channels[channel][i]))
-                channels[channel][i] = 0.0f;
+            channels[channel][i] = std::isfinite (channels[channel][i])
+                                       ? std::clamp (channels[channel][i], -maximumInputLevel, maximumInputLevel)
+                                       : 0.0f;
 
     // A block longer than announced is processed in sections of the announced size, which the work buffers are
     // sized for. An empty block is one empty section: it still advances Clean and Speed.

@@ -21,8 +21,22 @@ public:
     // The engine's pointer arrays hold up to 8 channels; the plug-ins carry one or two.
     static constexpr int maxChannels = 8;
 
+    // The host rates the chain runs at. 8 kHz is the lowest rate speech is recorded at; below it the converters
+    // would turn every host sample into more than six at 48 kHz, and the work buffers grow without bound as the rate
+    // falls (a 512-sample block at 1 Hz is 24.6 million). 768 kHz is the highest rate interfaces offer: sixteen
+    // host samples per engine sample.
+    static constexpr double minimumSampleRate = 8000.0;
+    static constexpr double maximumSampleRate = 768000.0;
+
+    // Samples beyond this many times full scale (+60 dB) are clipped to it on the way in; no recording comes near.
+    // From some 1e15 times full scale on, RNNoise's band and pitch energies, sums of up to a few thousand squared
+    // samples on its 16-bit scale, overflow in single precision and leave its recurrent state not a number for good.
+    // Up to this bound the largest such sum stays below 1e19, and even the product of two below 1e38.
+    static constexpr float maximumInputLevel = 1000.0f;
+
     // Starts a stream of `channelCount` channels at `sampleRate`, sized for blocks of up to `maximumBlockSize`
-    // samples. A rate of 0 or below, or too many channels, leaves no stream: every block then comes out silent.
+    // samples. A rate outside the range above, or too many channels, leaves no stream: every block then comes out
+    // silent and the latency is 0.
     void prepare (double sampleRate, int channelCount, int maximumBlockSize);
 
     // Blocks longer than this are processed in sections of this size, which the chain is sized for.
@@ -38,6 +52,10 @@ public:
     }
 
     bool isReadyFor (int numChannels) const noexcept;
+
+    // True when the last prepare accepted the stream but could not make the denoiser (no address space or memory
+    // for RNNoise): every block comes out silent, and a tool should say so rather than write that silence.
+    bool couldNotMakeDenoiser() const noexcept { return denoiser != nullptr && denoiser->couldNotMakeStates(); }
 
     // Audio thread: processes a block in place, allocating nothing and taking no lock. A block the chain is not
     // prepared for (before prepare, after release, another channel count) comes out silent.

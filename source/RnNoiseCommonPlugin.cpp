@@ -19,6 +19,7 @@ void RnNoiseCommonPlugin::createDenoiseState()
     framesProduced = 0;
     lastVoiceFrame = 0;
     readFrame = 0;
+    statesMissing = false;
 
     for (std::uint32_t i = 0; i < channelCount; ++i)
     {
@@ -28,6 +29,7 @@ void RnNoiseCommonPlugin::createDenoiseState()
         if (state == nullptr)
         {
             channels.clear();
+            statesMissing = true;
             return;
         }
 

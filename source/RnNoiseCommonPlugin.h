@@ -51,6 +51,9 @@ public:
     // created, the engine is left without channels and writes silence.
     void initialize();
 
+    // True after an initialize that could not create a state for every channel.
+    bool couldNotMakeStates() const noexcept { return statesMissing; }
+
     // Sizes every channel's buffers, queue and chunk pool for blocks of up to maximumBlockFrames samples, so
     // that processing such blocks never allocates, not even while the queue first grows.
     void reserve (std::size_t maximumBlockFrames);
@@ -79,5 +82,6 @@ private:
     std::uint64_t framesProduced = 0;
     std::uint64_t lastVoiceFrame = 0;
     std::uint64_t readFrame = 0;
+    bool statesMissing = false;
     std::vector<ChannelData> channels;
 };

@@ -1,5 +1,7 @@
+#include "AddressSpace.h"
 #include "AllocationCounter.h"
 #include "HostedBundle.h"
+#include "HostileInput.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,30 @@ void fill (juce::AudioBuffer<float>& buffer, int& position)
     for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.setSample (channel, i, signal[(size_t) (position + 777 * channel) % signal.size()]);
+}
+// The whole of `input` through a freshly prepared instance in blocks of 512, with the gate held open (Clean 0) and
+// Mono off, so that each channel's output is RNNoise's work on that channel alone.
+juce::AudioBuffer<float> processOpenAndSeparate (juce::AudioPluginInstance& instance, double sampleRate,
+                                                 const juce::AudioBuffer<float>& input)
+{
+    constexpr int blockSize = 512;
+    const auto& parameters = instance.getParameters();
+    parameters[0]->setValueNotifyingHost (0.0f);
+    parameters[3]->setValueNotifyingHost (0.0f);
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+        instance.processBlock (block, midi);
+    }
+
+    instance.releaseResources();
+    return output;
 }
 } // namespace
 
@@ -125,3 +151,56 @@ TEST (BundleAudio, HostBypassPassesTheInputThroughAndDenoisingResumesAfterIt)
 
     instance->releaseResources();
 }
+
+// A damaged recording or a glitching plug-in upstream: a tenth of a second of huge samples on the left.
+TEST (BundleAudio, ABurstOfHugeSamplesInOneChannelLeavesNoTrace)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto instance = loadBuiltBundle (rate, 512);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_EQ (instance->getParameters()[3]->getName (32), "Mono");
+        const auto input = HostileInput::noisySpeech (rate);
+        const auto reference = processOpenAndSeparate (*instance, rate, input);
+
+        for (const auto& burst : HostileInput::bursts)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, burst of " + burst.name);
+            const auto output = processOpenAndSeparate (*instance, rate, HostileInput::withBurst (input, rate, burst.value));
+            HostileInput::expectLivedThroughTheBurst (output, reference, rate);
+        }
+    }
+}
+
+// Rates no host uses come out silent, as a rate of 0 does, instead of sizing the chain for millions of samples.
+TEST (BundleAudio, RatesOutsideTheRangeComeOutSilent)
+{
+    for (const auto& c : HostileInput::rates)
+    {
+        auto instance = loadBuiltBundle (c.rate, 512);
+        ASSERT_NE (instance, nullptr);
+        const auto output = processOpenAndSeparate (*instance, c.rate,
+                                                    HostileInput::noisySpeech (48000, HostileInput::samplesFor (c.rate)));
+        EXPECT_EQ (HostileInput::isSilent (output), ! c.accepted) << c.rate << " Hz";
+    }
+}
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
+// Under a shell limit or in a container that grants no 8 GiB of address space per channel, the plug-in still
+// denoises, to the very same bits.
+TEST (BundleAudio, UnderAnAddressSpaceLimitItDenoisesToTheSameBits)
+{
+    auto instance = loadBuiltBundle (44100, 512);
+    ASSERT_NE (instance, nullptr);
+    const auto input = HostileInput::noisySpeech (44100);
+    const auto unlimited = processOpenAndSeparate (*instance, 44100, input);
+    ASSERT_GT (unlimited.getMagnitude (0, unlimited.getNumSamples()), 0.01f);
+
+    const AddressSpace::ScopedLimit limit (AddressSpace::gibibyte);
+    const auto limited = processOpenAndSeparate (*instance, 44100, input);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (std::equal (limited.getReadPointer (channel), limited.getReadPointer (channel) + limited.getNumSamples(),
+                                 unlimited.getReadPointer (channel))) << "channel " << channel;
+}
+#endif

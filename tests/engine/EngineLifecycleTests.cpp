@@ -62,16 +62,17 @@ TEST (EngineLifecycle, ZeroChannelsProcessNothing)
 }
 
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
-// Each state reserves over 8 GiB of address space, so a limit of 9 GiB lets the first channel's state be made and
-// not the second's.
+// A state reserves 8 GiB of address space and 64 KiB more, or some 20 MiB where that cannot be had: 8 MiB beyond
+// 8 GiB lets the first channel's state be made and not the second's.
 TEST (EngineLifecycle, StatesThatCannotBeCreatedLeaveASilentEngineWithoutChannels)
 {
     RnNoiseCommonPlugin engine (2);
     {
-        const AddressSpace::ScopedLimit limit (9 * AddressSpace::gibibyte);
+        const AddressSpace::ScopedLimit limit (8 * AddressSpace::gibibyte + 8 * AddressSpace::mebibyte);
         engine.initialize();
     }
     EXPECT_TRUE (engine.getChannels().empty());
+    EXPECT_TRUE (engine.couldNotMakeStates());
 
     const auto input = stereoInput (4);
     std::vector<float> left (512, 7.0f), right (512, 7.0f);
@@ -84,5 +85,6 @@ TEST (EngineLifecycle, StatesThatCannotBeCreatedLeaveASilentEngineWithoutChannel
 
     engine.initialize();
     EXPECT_EQ (engine.getChannels().size(), 2u);
+    EXPECT_FALSE (engine.couldNotMakeStates());
 }
 #endif

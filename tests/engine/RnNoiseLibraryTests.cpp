@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -216,12 +217,75 @@ TEST (RnNoiseLibrary, DestroyedStatesReturnTheirAddressSpaceAndFiles)
     EXPECT_EQ (openFiles(), filesBefore);
 }
 
+// The copy of the module that checks its own memory accesses gives the very same output as the one that leaves that
+// to the guard region.
+TEST (RnNoiseLibrary, TheCheckedCopyDenoisesToTheSameBits)
+{
+    const auto input = TestSignals::mix (TestSignals::voicedSpeech (200 * RNNOISE_FRAME_SIZE, 0.5f),
+                                         TestSignals::rumble (200 * RNNOISE_FRAME_SIZE, 0.02f, 6));
+    const auto guarded = EngineRunner::denoiseDirectly (input);
+
+    const StatePointer checked (rnnoise_create_with (&checkedModule), rnnoise_destroy);
+    ASSERT_NE (checked, nullptr);
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+
+    for (std::size_t start = 0; start < input.size(); start += RNNOISE_FRAME_SIZE)
+    {
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            frame[i] = input[start + i] * RnNoiseCommonPlugin::sampleScale;
+
+        ASSERT_EQ (rnnoise_process_frame (checked.get(), frame.data(), frame.data()),
+                   guarded.voiceProbabilities[start / RNNOISE_FRAME_SIZE]);
+
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            ASSERT_EQ (frame[i] / RnNoiseCommonPlugin::sampleScale, guarded.samples[start + i]) << "sample " << start + i;
+    }
+}
+
+// Its memory is reserved at its own size, with nothing behind it to catch a stray access: the access traps instead.
+TEST (RnNoiseLibrary, TheCheckedCopyTrapsOnAnAccessOutsideItsMemory)
+{
+    const StatePointer checked (rnnoise_create_with (&checkedModule), rnnoise_destroy);
+    ASSERT_NE (checked, nullptr);
+
+    const auto writeBeyondTheEnd = [] (DenoiseState* state, void*) {
+        state->code->processFrame (&state->module, state->denoiser, state->module.w2c_memory.size - 4, state->input);
+    };
+    EXPECT_EQ (rnnoise_run_guarded (checked.get(), writeBeyondTheEnd, nullptr), WASM_RT_TRAP_OOB);
+    EXPECT_TRUE (rnnoise_has_failed (checked.get()));
+}
+
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
+// Where the guard region's 8 GiB cannot be reserved (a shell limit, a container), states run the checked copy: the
+// same output, at the cost of some 20 MiB of address space each.
+TEST (RnNoiseLibrary, WithoutRoomForTheGuardRegionStatesRunTheCheckedCopy)
+{
+    const auto input = TestSignals::voicedSpeech (50 * RNNOISE_FRAME_SIZE, 0.5f);
+    const auto unlimited = EngineRunner::denoiseDirectly (input);
+    const std::size_t before = AddressSpace::currentBytes();
+    {
+        const AddressSpace::ScopedLimit limit (AddressSpace::gibibyte);
+        std::vector<StatePointer> states;
+
+        for (int s = 0; s < 8; ++s)
+        {
+            states.push_back (createState());
+            ASSERT_NE (states.back(), nullptr);
+            EXPECT_EQ (states.back()->code, &checkedModule);
+        }
+
+        EXPECT_LT (AddressSpace::currentBytes(), before + 8 * 32 * AddressSpace::mebibyte);
+        EXPECT_EQ (EngineRunner::denoiseDirectly (input).samples, unlimited.samples);
+    }
+    EXPECT_LT (AddressSpace::currentBytes(), before + 32 * AddressSpace::mebibyte);
+}
+
+// Not even room for the checked copy's memory.
 TEST (RnNoiseLibrary, CreationFailsCleanlyWithoutAddressSpace)
 {
     const std::size_t before = AddressSpace::currentBytes();
     {
-        const AddressSpace::ScopedLimit limit (AddressSpace::gibibyte);
+        const AddressSpace::ScopedLimit limit (8 * AddressSpace::mebibyte);
         EXPECT_EQ (rnnoise_create(), nullptr);
     }
     EXPECT_LT (AddressSpace::currentBytes(), before + AddressSpace::gibibyte);
@@ -317,3 +381,81 @@ TEST (RnNoiseLibrary, TrapsLandOnTheThreadThatTrapped)
     EXPECT_EQ (alongside.samples, expected.samples);
     EXPECT_EQ (alongside.voiceProbabilities, expected.voiceProbabilities);
 }
+
+namespace
+{
+struct PoisonCase
+{
+    const char* name;
+    float value;
+};
+
+void PrintTo (const PoisonCase& poisonCase, std::ostream* stream)
+{
+    *stream << poisonCase.name;
+}
+
+class RnNoisePoison : public testing::TestWithParam<PoisonCase>
+{
+};
+} // namespace
+
+// Samples far beyond the 16-bit scale, straight into RNNoise with nothing to bound them, overflow its arithmetic.
+// The frames that come out not finite come out as zeros, and the state starts over: from the frame after the last
+// such one, it runs exactly as a new state fed from there.
+TEST_P (RnNoisePoison, FramesThatComeOutNotFiniteAreSilentAndTheStateStartsOver)
+{
+    constexpr std::size_t frames = 300, burstStart = 100, burstEnd = 110;
+    const auto input = TestSignals::mix (TestSignals::voicedSpeech (frames * RNNOISE_FRAME_SIZE, 0.5f),
+                                         TestSignals::rumble (frames * RNNOISE_FRAME_SIZE, 0.02f, 3));
+    const auto scaledFrame = [&] (std::size_t frame) {
+        std::vector<float> samples (RNNOISE_FRAME_SIZE);
+        for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+            samples[i] = frame >= burstStart && frame < burstEnd
+                             ? GetParam().value
+                             : input[frame * RNNOISE_FRAME_SIZE + i] * RnNoiseCommonPlugin::sampleScale;
+        return samples;
+    };
+
+    auto poisoned = createState();
+    std::vector<std::vector<float>> output;
+    std::size_t restart = 0;
+
+    for (std::size_t frame = 0; frame < frames; ++frame)
+    {
+        auto samples = scaledFrame (frame);
+        const float probability = rnnoise_process_frame (poisoned.get(), samples.data(), samples.data());
+        ASSERT_TRUE (std::isfinite (probability)) << "frame " << frame;
+        ASSERT_TRUE (std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); })) << "frame " << frame;
+
+        if (frame >= burstStart && probability == 0.0f
+            && std::all_of (samples.begin(), samples.end(), [] (float s) { return s == 0.0f; }))
+            restart = frame + 1;
+
+        output.push_back (std::move (samples));
+    }
+
+    // The state started over during the burst or on the first frame after it.
+    EXPECT_GT (restart, burstStart);
+    ASSERT_LE (restart, burstEnd + 1);
+    EXPECT_FALSE (rnnoise_has_failed (poisoned.get()));
+
+    auto fresh = createState();
+    for (std::size_t frame = restart; frame < frames; ++frame)
+    {
+        auto samples = scaledFrame (frame);
+        rnnoise_process_frame (fresh.get(), samples.data(), samples.data());
+        ASSERT_EQ (samples, output[frame]) << "frame " << frame;
+    }
+}
+
+const PoisonCase poisonCases[] { { "1e22", 1e22f },
+                                 { "1e30", 1e30f },
+                                 { "largest", std::numeric_limits<float>::max() },
+                                 { "lowest", std::numeric_limits<float>::lowest() },
+                                 { "infinity", std::numeric_limits<float>::infinity() },
+                                 { "not_a_number", std::numeric_limits<float>::quiet_NaN() } };
+
+INSTANTIATE_TEST_SUITE_P (RnNoiseLibrary, RnNoisePoison, testing::ValuesIn (poisonCases), [] (const auto& info) {
+    return std::string (info.param.name);
+});

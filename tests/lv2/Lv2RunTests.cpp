@@ -2,6 +2,7 @@
 // ports and the latency they report.
 
 #include "AllocationCounter.h"
+#include "HostileInput.h"
 #include "Lv2Host.h"
 #include "TestSignals.h"
 
@@ -245,3 +246,47 @@ INSTANTIATE_TEST_SUITE_P (Blocks,
                                      + (c.firstBlock == c.laterBlock ? "" : "Then" + std::to_string (c.laterBlock));
                           });
 } // namespace
+
+// A damaged recording or a glitching plug-in upstream: a tenth of a second of huge samples on the left. The gate is
+// held open and Mono is off, so that each channel's output is RNNoise's work on that channel alone.
+TEST (Lv2Run, ABurstOfHugeSamplesInOneChannelLeavesNoTrace)
+{
+    const Lv2World world;
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto input = HostileInput::noisySpeech (rate);
+        const auto run = [&] (const juce::AudioBuffer<float>& signal) {
+            Lv2Instance plugin (world, Lv2Uris::stereo, rate, 1024, 1024);
+            plugin.setControl ("clean", 0.0f);
+            plugin.setControl ("mono", 0.0f);
+            plugin.activate();
+            return plugin.process (signal, { 1024 });
+        };
+        const auto reference = run (input);
+
+        for (const auto& burst : HostileInput::bursts)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, burst of " + burst.name);
+            HostileInput::expectLivedThroughTheBurst (run (HostileInput::withBurst (input, rate, burst.value)), reference, rate);
+        }
+    }
+}
+
+// Rates no host uses come out silent with a latency of 0, as a rate of 0 does, instead of sizing the chain for
+// millions of samples.
+TEST (Lv2Run, RatesOutsideTheRangeComeOutSilentWithNoLatency)
+{
+    const Lv2World world;
+
+    for (const auto& c : HostileInput::rates)
+    {
+        Lv2Instance plugin (world, Lv2Uris::stereo, c.rate, 1024, 1024);
+        plugin.setControl ("clean", 0.0f);
+        plugin.activate();
+        const auto output = plugin.process (HostileInput::noisySpeech (48000, HostileInput::samplesFor (c.rate)), { 1024 });
+
+        EXPECT_EQ (HostileInput::isSilent (output), ! c.accepted) << c.rate << " Hz";
+        EXPECT_EQ (plugin.latency() == 0.0f, ! c.accepted) << c.rate << " Hz";
+    }
+}

@@ -1,3 +1,4 @@
+#include "AddressSpace.h"
 #include "AllocationCounter.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
@@ -382,3 +383,35 @@ TEST (Chain, ProcessingAllocatesNothingFromTheFirstBlockOn)
         EXPECT_EQ (allocations, 0u) << c.rate << " Hz, blocks of " << c.block;
     }
 }
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(_WIN32)
+// A state needs 8 GiB of address space and 64 KiB more, or some 20 MiB: 8 MiB beyond 8 GiB makes the first channel's
+// and not the second's. The chain then stays silent and says why, so that a tool can report it.
+TEST (Chain, ADenoiserThatCannotBeMadeLeavesItSilentAndSaysSo)
+{
+    HushlingAudioProcessor processor;
+    {
+        const AddressSpace::ScopedLimit limit (8 * AddressSpace::gibibyte + 8 * AddressSpace::mebibyte);
+        processor.prepareToPlay (48000, 512);
+    }
+    EXPECT_TRUE (processor.chain.couldNotMakeDenoiser());
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    int position = 0;
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 10; ++block)
+    {
+        fillWithSignal (buffer, position);
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (peak (buffer), 0.0f);
+    }
+
+    processor.prepareToPlay (48000, 512);
+    EXPECT_FALSE (processor.chain.couldNotMakeDenoiser());
+
+    // Refusing a stream is not failing to make a denoiser.
+    processor.prepareToPlay (0, 512);
+    EXPECT_FALSE (processor.chain.couldNotMakeDenoiser());
+}
+#endif

@@ -2,6 +2,7 @@
 #define HUSHLING_DENOISE_STATE_H
 
 /* Inside of a DenoiseState, shared by the wrapper and the tests that provoke a trap. */
+#include "compiled_module.h"
 #include "rnnoise.h"
 #include "rnnoise_wasm.h"
 
@@ -22,17 +23,23 @@ struct Z_wasi_snapshot_preview1_instance_t
 
 struct DenoiseState
 {
+    const CompiledModule* code; /* the copy of the module that runs this state */
     Z_rnnoise_instance_t module;
     struct Z_env_instance_t environment;
     struct Z_wasi_snapshot_preview1_instance_t system;
     u32 denoiser;           /* RNNoise's own state, at this address in linear memory */
     u32 input, output;      /* one frame each, in linear memory */
     int failed;
+    unsigned char* fresh;   /* RNNoise's own state as it was made, for starting over */
+    u32 freshSize;
 };
 
 /* Runs call inside the state's trap landing on the calling thread. Returns 0, or the trap's code after marking the
  * state failed. */
 int rnnoise_run_guarded (DenoiseState* state, void (*call) (DenoiseState*, void*), void* context);
+
+/* A state run by the given copy of the module, where rnnoise_create takes the first copy that can be had. */
+DenoiseState* rnnoise_create_with (const CompiledModule* code);
 
 #ifdef __cplusplus
 }

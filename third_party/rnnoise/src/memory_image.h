@@ -11,9 +11,11 @@ typedef struct MemoryImage MemoryImage;
 /* Returns NULL when out of memory or files. */
 MemoryImage* memory_image_capture (const wasm_rt_memory_t* memory);
 
-/* Gives memory a reservation of its own that holds the image, as wasm_rt_allocate_memory does for a memory of zeros.
- * Traps when out of address space or memory; wasm_rt_free_memory then releases whatever was made. */
-void memory_image_allocate (wasm_rt_memory_t* memory, const MemoryImage* image);
+/* Gives memory a reservation of its own that holds the image, as allocate (the runtime's allocation for the copy of
+ * the module that will use it) does for a memory of zeros. Traps when out of address space or memory; the matching
+ * free then releases whatever was made. */
+void memory_image_allocate (wasm_rt_memory_t* memory, const MemoryImage* image,
+                            void (*allocate) (wasm_rt_memory_t*, uint32_t, uint32_t));
 
 /* Accepts NULL. Memories made from the image keep their contents. */
 void memory_image_release (MemoryImage* image);

@@ -1,6 +1,8 @@
 /* The wasm2c runtime for a module that lives inside a host's process: no signal handler, no process-wide state
- * touched while a module runs, and every reservation released when its instance is freed. */
+ * touched while a module runs, and every reservation released when its instance is freed. It serves both compiled
+ * copies of the module (compiled_module.h), which differ only in how a memory is reserved. */
 #include "address_space.h"
+#include "compiled_module.h"
 #include "memory_image.h"
 #include "wasm_trap.h"
 
@@ -11,7 +13,7 @@
 #include <string.h>
 
 #if !WASM_RT_MEMCHECK_SIGNAL_HANDLER || !WASM_RT_SKIP_SIGNAL_RECOVERY || WASM_RT_USE_STACK_DEPTH_COUNT
-#error "The runtime relies on guard regions instead of bounds checks, with no signal recovery or depth counting"
+#error "The runtime is built as the guarded copy is, with no signal recovery or depth counting"
 #endif
 
 enum
@@ -22,9 +24,9 @@ enum
 };
 
 /* Generated code addresses memory with a 32-bit index plus a 32-bit offset, so no access reaches beyond 8 GiB plus
- * the widest value; reserving that much without access rights makes any stray access fault instead of landing in
- * another mapping. */
-static const size_t reservationSize = ((size_t) 1 << 33) + pageSize;
+ * the widest value; reserving that much without access rights makes any stray access of the guarded copy fault
+ * instead of landing in another mapping. */
+static const size_t guardedReservationSize = ((size_t) 1 << 33) + pageSize;
 
 _Thread_local jmp_buf* wasm_trap_landing;
 
@@ -76,7 +78,8 @@ uint32_t wasm_rt_register_func_type (uint32_t parameterCount, uint32_t resultCou
     return functionTypeCount;
 }
 
-void wasm_rt_allocate_memory (wasm_rt_memory_t* memory, uint32_t initialPages, uint32_t maximumPages)
+static void allocateMemory (wasm_rt_memory_t* memory, uint32_t initialPages, uint32_t maximumPages,
+                            size_t reservationSize)
 {
     memory->data = NULL;
 
@@ -94,6 +97,21 @@ void wasm_rt_allocate_memory (wasm_rt_memory_t* memory, uint32_t initialPages, u
 
     if (wasm_rt_grow_memory (memory, initialPages) == UINT32_MAX)
         wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+}
+
+void wasm_rt_allocate_memory (wasm_rt_memory_t* memory, uint32_t initialPages, uint32_t maximumPages)
+{
+    allocateMemory (memory, initialPages, maximumPages, guardedReservationSize);
+}
+
+/* A reservation this tight cannot grow in place, so the memory never grows: RNNoise allocates nothing once its state
+ * is made, and the module starts with room for that. */
+void wasm_rt_allocate_checked_memory (wasm_rt_memory_t* memory, uint32_t initialPages, uint32_t maximumPages)
+{
+    if (initialPages > maximumPages)
+        wasm_rt_trap (WASM_RT_TRAP_EXHAUSTION);
+
+    allocateMemory (memory, initialPages, initialPages, (size_t) initialPages * pageSize);
 }
 
 uint32_t wasm_rt_grow_memory (wasm_rt_memory_t* memory, uint32_t pages)
@@ -117,7 +135,15 @@ uint32_t wasm_rt_grow_memory (wasm_rt_memory_t* memory, uint32_t pages)
 void wasm_rt_free_memory (wasm_rt_memory_t* memory)
 {
     if (memory->data != NULL)
-        address_space_release (memory->data, reservationSize);
+        address_space_release (memory->data, guardedReservationSize);
+
+    memory->data = NULL;
+}
+
+void wasm_rt_free_checked_memory (wasm_rt_memory_t* memory)
+{
+    if (memory->data != NULL)
+        address_space_release (memory->data, (size_t) memory->max_pages * pageSize);
 
     memory->data = NULL;
 }
@@ -177,9 +203,10 @@ MemoryImage* memory_image_capture (const wasm_rt_memory_t* memory)
     return image;
 }
 
-void memory_image_allocate (wasm_rt_memory_t* memory, const MemoryImage* image)
+void memory_image_allocate (wasm_rt_memory_t* memory, const MemoryImage* image,
+                            void (*allocate) (wasm_rt_memory_t*, uint32_t, uint32_t))
 {
-    wasm_rt_allocate_memory (memory, image->pages, image->maximumPages);
+    allocate (memory, image->pages, image->maximumPages);
 
     if (image->contents != NULL
         && address_space_image_map (image->contents, memory->data + (size_t) image->firstPage * pageSize) != 0)
