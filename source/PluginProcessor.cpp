@@ -100,6 +100,16 @@ void HushlingAudioProcessor::setStateInformation (const void* data, int sizeInBy
     parameters.replaceState (restored);
 }
 
+std::int32_t HushlingAudioProcessor::queryIAudioProcessor (const Steinberg::TUID interfaceID, void** object)
+{
+    // Only our own interface: every other one, FUnknown included, stays the component's.
+    if (Steinberg::FUnknownPrivate::iidEqual (interfaceID, Quellwave::IDenoiserStatus_iid))
+        return denoiserStatus.queryInterface (interfaceID, object);
+
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+}
+
 bool HushlingAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto mainOutput = layouts.getMainOutputChannelSet();

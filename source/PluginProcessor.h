@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ProcessingChain.h"
+#include "vst3/DenoiserStatus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The object a host talks to: buses, parameters, saved state and the audio chain of one plug-in instance.
 class HushlingAudioProcessor : public juce::AudioProcessor,
-                               public juce::AudioProcessorValueTreeState::Listener
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               public juce::VST3ClientExtensions
 {
 public:
     HushlingAudioProcessor();
@@ -40,11 +42,15 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // The VST3 component offers IDenoiserStatus besides JUCE's own interfaces.
+    std::int32_t queryIAudioProcessor (const Steinberg::TUID interfaceID, void** object) override;
+
     // Hands the current parameter values to the control state; safe on any thread.
     void updateParameters();
 
     juce::AudioProcessorValueTreeState parameters;
     ProcessingChain chain;
+    DenoiserStatus denoiserStatus { chain };
 
     // The chain's parts and steering under the processor's own names.
     Hushling<float>& hushling { chain.hushling };

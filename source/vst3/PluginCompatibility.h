@@ -86,10 +86,9 @@ private:
        #endif
 
         // Older classes are the processor's to name, through its VST3 client extensions, so a throw-away instance is
-        // asked, made as the host's components are made. This processor has no such extensions, and JUCE 7.0.5's
-        // cannot name classes, so there is no entry.
+        // asked, made as the host's components are made. JUCE 7.0.5's extensions cannot name classes, so there is
+        // no entry.
         const auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_VST3);
-        jassert (dynamic_cast<juce::VST3ClientExtensions*> (processor.get()) == nullptr);
 
         return juce::JSON::toString (juce::Array<juce::var>(), true);
     }

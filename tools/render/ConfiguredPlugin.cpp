@@ -1,8 +1,13 @@
 #include "ConfiguredPlugin.h"
 
 #include "HostedPlugin.h"
+#include "IDenoiserStatus.h"
 #include "RenderError.h"
 #include "SavedState.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace render
 {
@@ -20,6 +25,32 @@ void setParameter (juce::AudioPluginInstance& instance, const juce::String& name
     }
 
     throw RenderError ("the bundle has no parameter named " + name);
+}
+
+// Asks a prepared instance of our plug-in whether it made its denoiser; a bundle that cannot say is taken at its word.
+bool couldNotMakeDenoiser (juce::AudioPluginInstance& instance)
+{
+    struct ComponentOf : public juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+
+        Steinberg::FUnknown* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    auto* component = visitor.component;
+    void* status = nullptr;
+
+    if (component == nullptr || component->queryInterface (Quellwave::IDenoiserStatus_iid, &status) != Steinberg::kResultOk)
+        return false;
+
+    auto* denoiserStatus = static_cast<Quellwave::IDenoiserStatus*> (status);
+    const auto failed = denoiserStatus->couldNotMakeDenoiser() == Steinberg::kResultTrue;
+    denoiserStatus->release();
+    return failed;
 }
 } // namespace
 
@@ -58,8 +89,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const RenderOpt
     instance->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     instance->prepareToPlay (sampleRate, options.blockSize);
 
-    // A bundle that could not make its denoiser (an address-space limit, say) stays silent instead. It has no way yet
-    // to tell its host so; when it has, this is where the render is refused.
+    // A plug-in that could not make its denoiser stays silent; a render of that silence would be a lie.
+    if (couldNotMakeDenoiser (*instance))
+        throw RenderError ("the plug-in could not make its denoiser: RNNoise found no memory for its state (is the "
+                           "address space limited, as by ulimit -v?)");
+
     return instance;
 }
 } // namespace render
