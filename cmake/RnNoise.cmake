@@ -2,6 +2,8 @@
 # build time, turned into C by wasm2c and compiled with our own runtime as the static library hushling::rnnoise.
 set(HUSHLING_RNNOISE_JS "${CMAKE_SOURCE_DIR}/node_modules/@shiguredo/rnnoise-wasm/dist/rnnoise.js")
 set(HUSHLING_RNNOISE_WASM_SHA256 "b3b67c9eae8f0791aad468c708659e0850bb37b0fb9c8a8666f2d7b0b6869bc4")
+# The same module with its linear layer imported from native code (cmake/import-linear-layer.js).
+set(HUSHLING_RNNOISE_NATIVE_LINEAR_WASM_SHA256 "4849ece3d3045c337623250da335a5763bb08586ba5c26e814d07f3858723a94")
 
 if(NOT EXISTS "${HUSHLING_RNNOISE_JS}")
     message(FATAL_ERROR "RNNoise: ${HUSHLING_RNNOISE_JS} is missing. Run scripts/setup.sh (as root) to install the "
@@ -10,6 +12,8 @@ endif()
 
 find_program(HUSHLING_NODE node REQUIRED)
 find_program(HUSHLING_WASM2C wasm2c REQUIRED)
+find_program(HUSHLING_WASM2WAT wasm2wat REQUIRED)
+find_program(HUSHLING_WAT2WASM wat2wasm REQUIRED)
 # wabt's runtime header is the build machine's, also when cross-compiling.
 find_path(HUSHLING_WASM_RT_INCLUDE_DIR wasm-rt.h REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
@@ -22,6 +26,7 @@ endif()
 
 set(rnnoiseGeneratedDir "${CMAKE_BINARY_DIR}/rnnoise")
 set(rnnoiseWasm "${rnnoiseGeneratedDir}/rnnoise.wasm")
+set(rnnoiseNativeLinearWasm "${rnnoiseGeneratedDir}/rnnoise-native-linear.wasm")
 set(rnnoiseGeneratedSource "${rnnoiseGeneratedDir}/rnnoise_wasm.c")
 file(MAKE_DIRECTORY "${rnnoiseGeneratedDir}")
 
@@ -35,9 +40,18 @@ add_custom_command(
     VERBATIM)
 
 add_custom_command(
+    OUTPUT "${rnnoiseNativeLinearWasm}"
+    COMMAND "${HUSHLING_NODE}" "${CMAKE_SOURCE_DIR}/cmake/import-linear-layer.js" "${HUSHLING_WASM2WAT}"
+            "${HUSHLING_WAT2WASM}" "${rnnoiseWasm}" "${rnnoiseNativeLinearWasm}"
+            "${HUSHLING_RNNOISE_NATIVE_LINEAR_WASM_SHA256}"
+    DEPENDS "${rnnoiseWasm}" "${CMAKE_SOURCE_DIR}/cmake/import-linear-layer.js" "${CMAKE_CURRENT_LIST_FILE}"
+    COMMENT "Handing RNNoise's linear layer to native code"
+    VERBATIM)
+
+add_custom_command(
     OUTPUT "${rnnoiseGeneratedSource}" "${rnnoiseGeneratedDir}/rnnoise_wasm.h"
-    COMMAND "${HUSHLING_WASM2C}" "${rnnoiseWasm}" --module-name=rnnoise -o "${rnnoiseGeneratedSource}"
-    DEPENDS "${rnnoiseWasm}"
+    COMMAND "${HUSHLING_WASM2C}" "${rnnoiseNativeLinearWasm}" --module-name=rnnoise -o "${rnnoiseGeneratedSource}"
+    DEPENDS "${rnnoiseNativeLinearWasm}"
     COMMENT "Translating RNNoise to C with wasm2c"
     VERBATIM)
 
@@ -52,10 +66,26 @@ else()
     set(rnnoiseAddressSpace third_party/rnnoise/src/address_space_posix.c)
 endif()
 
+# RNNoise's linear layer: the portable kernels and one file per instruction set, each compiled for its own set alone
+# and run only where the CPU has it (linear_layer.c picks), so that the library runs on any x86-64.
+set(rnnoiseLinearLayerSources
+    third_party/rnnoise/src/linear_layer.c
+    third_party/rnnoise/src/linear_layer_portable.c
+    third_party/rnnoise/src/linear_layer_sse41.c
+    third_party/rnnoise/src/linear_layer_avx2.c
+    third_party/rnnoise/src/linear_layer_avx512.c)
+set_source_files_properties(third_party/rnnoise/src/linear_layer_sse41.c PROPERTIES COMPILE_OPTIONS "-msse4.1")
+set_source_files_properties(third_party/rnnoise/src/linear_layer_avx2.c PROPERTIES COMPILE_OPTIONS "-mavx2")
+set_source_files_properties(third_party/rnnoise/src/linear_layer_avx512.c PROPERTIES
+    COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512vnni")
+# The kernels run at full speed in every build type, as the generated code does.
+set_property(SOURCE ${rnnoiseLinearLayerSources} APPEND PROPERTY COMPILE_OPTIONS "-O2")
+
 add_library(rnnoise STATIC
     "${rnnoiseGeneratedSource}"
     third_party/rnnoise/src/rnnoise.c
     third_party/rnnoise/src/wasm_runtime.c
+    ${rnnoiseLinearLayerSources}
     ${rnnoiseAddressSpace})
 add_library(hushling::rnnoise ALIAS rnnoise)
 

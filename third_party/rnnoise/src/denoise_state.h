@@ -2,6 +2,7 @@
 #define HUSHLING_DENOISE_STATE_H
 
 /* Inside of a DenoiseState, shared by the wrapper and the tests that provoke a trap. */
+#include "linear_layer.h"
 #include "rnnoise.h"
 #include "rnnoise_wasm.h"
 
@@ -13,6 +14,8 @@ extern "C" {
 struct Z_env_instance_t
 {
     wasm_rt_memory_t* memory;
+    Z_rnnoise_instance_t* module;       /* its stack pointer and its own linear layer */
+    const LinearLayerKernels* kernels;  /* the machine's best unless a test or benchmark picks others */
 };
 
 struct Z_wasi_snapshot_preview1_instance_t

@@ -14,9 +14,13 @@ enum { frameBytes = RNNOISE_FRAME_SIZE * sizeof (float) };
 
 static pthread_once_t moduleInitialisation = PTHREAD_ONCE_INIT;
 
+/* Chosen once, with the module's initialisation, before any state exists. */
+static const LinearLayerKernels* bestKernels;
+
 static void initialiseModule (void)
 {
     Z_rnnoise_init_module();
+    bestKernels = linear_layer_best_kernels();
 }
 
 int rnnoise_run_guarded (DenoiseState* state, void (*call) (DenoiseState*, void*), void* context)
@@ -104,6 +108,8 @@ static DenoiseState* allocateState (void)
     if (state != NULL)
     {
         state->environment.memory = &state->module.w2c_memory;
+        state->environment.module = &state->module;
+        state->environment.kernels = bestKernels;
         state->system.memory = &state->module.w2c_memory;
     }
 
