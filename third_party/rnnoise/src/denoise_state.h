@@ -15,7 +15,12 @@ struct Z_env_instance_t
 {
     wasm_rt_memory_t* memory;
     Z_rnnoise_instance_t* module;       /* its stack pointer and its own linear layer */
-    const LinearLayerKernels* kernels;  /* the machine's best unless a test or benchmark picks others */
+
+    /* The machine's best kernels. Tests and benchmarks pick others, or NULL: the module's own function throughout. */
+    const LinearLayerKernels* kernels;
+
+    /* NULL but in tests, which see every linear layer RNNoise computes as it is called. */
+    void (*observeLinearLayer) (struct Z_env_instance_t* environment, u32 layer, u32 out, u32 in);
 };
 
 struct Z_wasi_snapshot_preview1_instance_t

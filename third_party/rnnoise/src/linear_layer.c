@@ -255,7 +255,10 @@ static int computeNatively (const struct Z_env_instance_t* environment, uint32_t
 
 void Z_envZ_compute_linear (struct Z_env_instance_t* environment, u32 layer, u32 out, u32 in)
 {
-    if (! computeNatively (environment, layer, out, in))
+    if (environment->observeLinearLayer != NULL)
+        environment->observeLinearLayer (environment, layer, out, in);
+
+    if (environment->kernels == NULL || ! computeNatively (environment, layer, out, in))
         Z_rnnoiseZ_compute_linear (environment->module, layer, out, in);
 }
 
