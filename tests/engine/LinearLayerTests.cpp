@@ -368,6 +368,7 @@ int floatCalls = 0, int8Calls = 0;
 
 const LinearLayerKernels countingKernels {
     "counting", [] { return 1; },
+    [] (std::uint8_t* quantised, const float* in, int columns) { counted->quantise (quantised, in, columns); },
     [] (float* out, const float* weights, const float* in, int rows, int columns) {
         ++floatCalls;
         counted->denseFloat (out, weights, in, rows, columns);

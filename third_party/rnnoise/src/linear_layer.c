@@ -85,28 +85,6 @@ static int isPlain (const Access* access)
     return 1;
 }
 
-/* floor (0.5 + 127 x) to int32 as the module does it: the product in float, the rest in double, NaN to 0 and the
- * integer saturated. Only its low byte is stored, so values beyond ±1 wrap. */
-static uint8_t quantise (float value)
-{
-    const double halfUp = 0.5 + (double) (127.0f * value);
-    int64_t whole;
-
-    if (halfUp != halfUp)
-        whole = 0;
-    else if (halfUp >= 2147483648.0)
-        whole = INT32_MAX;
-    else if (halfUp < -2147483648.0)
-        whole = INT32_MIN;
-    else
-    {
-        whole = (int64_t) halfUp;
-        whole -= (double) whole > halfUp;
-    }
-
-    return (uint8_t) ((uint64_t) whole & 0xff);
-}
-
 /* The float layer whose outputs the module sums one at a time: RNNoise's voice activity, a single output. */
 static void serialFloat (float* out, const float* weights, const float* in, int rows, int columns)
 {
@@ -219,8 +197,7 @@ static int computeNatively (const struct Z_env_instance_t* environment, uint32_t
     else
     {
         uint8_t* const quantised = data + quantisedAddress;
-        for (int i = 0; i < columns; ++i)
-            quantised[i] = quantise (input[i]);
+        kernels->quantise (quantised, input, columns);
 
         const int8_t* const weights = (const int8_t*) (data + record.int8Weights);
         const float* const scale = (const float*) (data + record.scale);

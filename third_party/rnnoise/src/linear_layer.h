@@ -19,12 +19,38 @@ enum { linearLayerMaximumBlocksPerRow = 256 };
 /* The module quantises the input to int8 on its stack, 2048 bytes below the stack pointer; block positions read it. */
 enum { linearLayerQuantisedBytes = 2048 };
 
+/* An input as the int8 layers take it: floor (0.5 + 127 x) as the module computes it, the product in float and the
+ * rest in double, NaN to 0 and saturated to int32, of which only the low byte is kept, so values beyond ±1 wrap.
+ * Every kernel file has its own copy of this, for what its vectors leave over. */
+static inline uint8_t linear_layer_quantise (float value)
+{
+    const double halfUp = 0.5 + (double) (127.0f * value);
+    int64_t whole;
+
+    if (halfUp != halfUp)
+        whole = 0;
+    else if (halfUp >= 2147483648.0)
+        whole = INT32_MAX;
+    else if (halfUp < -2147483648.0)
+        whole = INT32_MIN;
+    else
+    {
+        whole = (int64_t) halfUp;
+        whole -= (double) whole > halfUp;
+    }
+
+    return (uint8_t) ((uint64_t) whole & 0xff);
+}
+
 typedef struct LinearLayerKernels
 {
     const char* name;
 
     /* Non-zero when this CPU and its operating system run the kernels. */
     int (*isSupported) (void);
+
+    /* quantised[i] = linear_layer_quantise (in[i]) for i below columns. */
+    void (*quantise) (uint8_t* quantised, const float* in, int columns);
 
     /* out[i] = sum over j of weights[j * rows + i] * in[j], added from +0 in the order of j; rows a multiple of 16. */
     void (*denseFloat) (float* out, const float* weights, const float* in, int rows, int columns);

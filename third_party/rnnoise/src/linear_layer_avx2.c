@@ -9,6 +9,34 @@ static int isSupported (void)
     return __builtin_cpu_supports ("avx2");
 }
 
+/* Eight at a time: the products in float, then four by four in double. */
+static inline __m128i quantiseFour (__m128 products)
+{
+    const __m256d halfUp = _mm256_floor_pd (_mm256_add_pd (_mm256_cvtps_pd (products), _mm256_set1_pd (0.5)));
+    /* cvttpd2dq gives 0x80000000 for NaN and beyond either end, the low byte of the module's 0 and INT32_MIN; above
+     * INT32_MAX the module saturates to 0x7fffffff, whose low byte 0xff a -1 put over it gives. */
+    const __m256d above = _mm256_and_pd (_mm256_cmp_pd (halfUp, _mm256_set1_pd (2147483648.0), _CMP_GE_OQ),
+                                         _mm256_set1_pd (-1.0));
+    return _mm_or_si128 (_mm256_cvttpd_epi32 (halfUp), _mm256_cvttpd_epi32 (above));
+}
+
+static void quantise (uint8_t* quantised, const float* in, int columns)
+{
+    const __m128i lowBytes = _mm_setr_epi8 (0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int i = 0;
+
+    for (; i + 8 <= columns; i += 8)
+    {
+        const __m256 products = _mm256_mul_ps (_mm256_loadu_ps (in + i), _mm256_set1_ps (127.0f));
+        const __m128i low = _mm_shuffle_epi8 (quantiseFour (_mm256_castps256_ps128 (products)), lowBytes);
+        const __m128i high = _mm_shuffle_epi8 (quantiseFour (_mm256_extractf128_ps (products, 1)), lowBytes);
+        _mm_storel_epi64 ((__m128i*) (quantised + i), _mm_unpacklo_epi32 (low, high));
+    }
+
+    for (; i < columns; ++i)
+        quantised[i] = linear_layer_quantise (in[i]);
+}
+
 /* vectors × 8 rows from row on, each sum in the order of the columns; inlined for each count, so the sums stay in
  * registers and as many chains of additions run side by side. */
 static inline __attribute__ ((always_inline)) void denseFloatRows (float* out, const float* weights, const float* in,
@@ -111,4 +139,4 @@ static int sparseInt8 (float* out, const int8_t* weights, const int32_t* index, 
     return 0;
 }
 
-const LinearLayerKernels linear_layer_avx2 = { "AVX2", isSupported, denseFloat, denseInt8, sparseInt8 };
+const LinearLayerKernels linear_layer_avx2 = { "AVX2", isSupported, quantise, denseFloat, denseInt8, sparseInt8 };

@@ -11,6 +11,34 @@ static int isSupported (void)
            && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512vnni");
 }
 
+/* Sixteen at a time: the products in float, then eight by eight in double. */
+static inline __m128i quantiseEight (__m256 products)
+{
+    const __m512d halfUp = _mm512_roundscale_pd (_mm512_add_pd (_mm512_cvtps_pd (products), _mm512_set1_pd (0.5)),
+                                                 _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    /* vcvttpd2dq gives 0x80000000 for NaN and beyond either end, the low byte of the module's 0 and INT32_MIN; above
+     * INT32_MAX the module saturates to 0x7fffffff, whose low byte is 0xff. */
+    const __mmask8 above = _mm512_cmp_pd_mask (halfUp, _mm512_set1_pd (2147483648.0), _CMP_GE_OQ);
+    const __m256i whole = _mm256_mask_mov_epi32 (_mm512_cvttpd_epi32 (halfUp), above, _mm256_set1_epi32 (-1));
+    return _mm256_cvtepi32_epi8 (whole);
+}
+
+static void quantise (uint8_t* quantised, const float* in, int columns)
+{
+    int i = 0;
+
+    for (; i + 16 <= columns; i += 16)
+    {
+        const __m512 products = _mm512_mul_ps (_mm512_loadu_ps (in + i), _mm512_set1_ps (127.0f));
+        const __m256 low = _mm512_castps512_ps256 (products);
+        const __m256 high = _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (products), 1));
+        _mm_storeu_si128 ((__m128i*) (quantised + i), _mm_unpacklo_epi64 (quantiseEight (low), quantiseEight (high)));
+    }
+
+    for (; i < columns; ++i)
+        quantised[i] = linear_layer_quantise (in[i]);
+}
+
 /* vectors × 16 rows from row on, each sum in the order of the columns; inlined for each count. */
 static inline __attribute__ ((always_inline)) void denseFloatRows (float* out, const float* weights, const float* in,
                                                                   int rows, int columns, int row, int vectors)
@@ -124,4 +152,4 @@ static int sparseInt8 (float* out, const int8_t* weights, const int32_t* index, 
     return 0;
 }
 
-const LinearLayerKernels linear_layer_avx512 = { "AVX-512 VNNI", isSupported, denseFloat, denseInt8, sparseInt8 };
+const LinearLayerKernels linear_layer_avx512 = { "AVX-512 VNNI", isSupported, quantise, denseFloat, denseInt8, sparseInt8 };

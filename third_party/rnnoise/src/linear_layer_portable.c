@@ -8,6 +8,12 @@ static int alwaysSupported (void)
     return 1;
 }
 
+static void quantise (uint8_t* quantised, const float* in, int columns)
+{
+    for (int i = 0; i < columns; ++i)
+        quantised[i] = linear_layer_quantise (in[i]);
+}
+
 static void denseFloat (float* out, const float* weights, const float* in, int rows, int columns)
 {
     for (int row = 0; row < rows; row += 16)
@@ -75,4 +81,4 @@ static int sparseInt8 (float* out, const int8_t* weights, const int32_t* index, 
     return 0;
 }
 
-const LinearLayerKernels linear_layer_portable = { "portable", alwaysSupported, denseFloat, denseInt8, sparseInt8 };
+const LinearLayerKernels linear_layer_portable = { "portable", alwaysSupported, quantise, denseFloat, denseInt8, sparseInt8 };

@@ -9,6 +9,33 @@ static int isSupported (void)
     return __builtin_cpu_supports ("sse4.1");
 }
 
+/* Four at a time: the products in float, then two by two in double. */
+static inline __m128i quantiseTwo (__m128 products)
+{
+    const __m128d halfUp = _mm_floor_pd (_mm_add_pd (_mm_cvtps_pd (products), _mm_set1_pd (0.5)));
+    /* cvttpd2dq gives 0x80000000 for NaN and beyond either end, the low byte of the module's 0 and INT32_MIN; above
+     * INT32_MAX the module saturates to 0x7fffffff, whose low byte 0xff a -1 put over it gives. */
+    const __m128d above = _mm_and_pd (_mm_cmpge_pd (halfUp, _mm_set1_pd (2147483648.0)), _mm_set1_pd (-1.0));
+    return _mm_or_si128 (_mm_cvttpd_epi32 (halfUp), _mm_cvttpd_epi32 (above));
+}
+
+static void quantise (uint8_t* quantised, const float* in, int columns)
+{
+    const __m128i lowBytes = _mm_setr_epi8 (0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int i = 0;
+
+    for (; i + 4 <= columns; i += 4)
+    {
+        const __m128 products = _mm_mul_ps (_mm_loadu_ps (in + i), _mm_set1_ps (127.0f));
+        const __m128i whole = _mm_unpacklo_epi64 (quantiseTwo (products), quantiseTwo (_mm_movehl_ps (products, products)));
+        const int bytes = _mm_cvtsi128_si32 (_mm_shuffle_epi8 (whole, lowBytes));
+        memcpy (quantised + i, &bytes, sizeof bytes);
+    }
+
+    for (; i < columns; ++i)
+        quantised[i] = linear_layer_quantise (in[i]);
+}
+
 /* vectors × 4 rows from row on, each sum in the order of the columns; inlined for each count. */
 static inline __attribute__ ((always_inline)) void denseFloatRows (float* out, const float* weights, const float* in,
                                                                   int rows, int columns, int row, int vectors)
@@ -108,4 +135,4 @@ static int sparseInt8 (float* out, const int8_t* weights, const int32_t* index, 
     return 0;
 }
 
-const LinearLayerKernels linear_layer_sse41 = { "SSE4.1", isSupported, denseFloat, denseInt8, sparseInt8 };
+const LinearLayerKernels linear_layer_sse41 = { "SSE4.1", isSupported, quantise, denseFloat, denseInt8, sparseInt8 };
