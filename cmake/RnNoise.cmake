@@ -80,6 +80,12 @@ set_source_files_properties(third_party/rnnoise/src/linear_layer_avx512.c PROPER
     COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512vnni")
 # The kernels run at full speed in every build type, as the generated code does.
 set_property(SOURCE ${rnnoiseLinearLayerSources} APPEND PROPERTY COMPILE_OPTIONS "-O2")
+# Windows aligns the stack to 16 bytes and GCC cannot align it further there, yet may spill 32- and 64-byte vectors
+# with aligned moves: the assembler makes every such move an unaligned one, which costs nothing on these CPUs.
+if(WIN32)
+    set_property(SOURCE third_party/rnnoise/src/linear_layer_avx2.c third_party/rnnoise/src/linear_layer_avx512.c
+                 APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+endif()
 
 add_library(rnnoise STATIC
     "${rnnoiseGeneratedSource}"

@@ -247,6 +247,9 @@ const LinearLayerKernels* linear_layer_best_kernels (void)
 {
     const LinearLayerKernels* best = &linear_layer_portable;
 
+    /* Reads the CPU's features now, should a host reach the library from another library's constructor first. */
+    __builtin_cpu_init();
+
     for (int i = 1; linear_layer_all_kernels[i] != NULL; ++i)
         if (linear_layer_all_kernels[i]->isSupported())
             best = linear_layer_all_kernels[i];
