@@ -78,8 +78,9 @@ set_source_files_properties(third_party/rnnoise/src/linear_layer_sse41.c PROPERT
 set_source_files_properties(third_party/rnnoise/src/linear_layer_avx2.c PROPERTIES COMPILE_OPTIONS "-mavx2")
 set_source_files_properties(third_party/rnnoise/src/linear_layer_avx512.c PROPERTIES
     COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512vnni")
-# The kernels run at full speed in every build type, as the generated code does.
-set_property(SOURCE ${rnnoiseLinearLayerSources} APPEND PROPERTY COMPILE_OPTIONS "-O2")
+# The kernels run at full speed in every build type, as the generated code does; -O3 also runs the portable kernels'
+# rows side by side in the vectors every build of its target has (SSE2 on x86-64), each sum in its order still.
+set_property(SOURCE ${rnnoiseLinearLayerSources} APPEND PROPERTY COMPILE_OPTIONS "-O3")
 # Windows aligns the stack to 16 bytes and GCC cannot align it further there, yet may spill 32- and 64-byte vectors
 # with aligned moves: the assembler makes every such move an unaligned one, which costs nothing on these CPUs.
 if(WIN32)
