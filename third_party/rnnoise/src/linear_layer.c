@@ -158,6 +158,8 @@ static int computeNatively (const struct Z_env_instance_t* environment, uint32_t
         addRead (&access, record.bias, 4 * (uint64_t) rows, 4);
     if (record.diagonal != 0)
         addRead (&access, record.diagonal, 12 * (uint64_t) columns, 4);
+    if (access.outOfBounds)
+        return 0;
 
     const int isFloat = record.floatWeights != 0 && record.blockIndex == 0;
     const int isInt8 = record.floatWeights == 0 && record.int8Weights != 0 && rows % 8 == 0
