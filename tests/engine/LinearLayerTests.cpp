@@ -118,20 +118,19 @@ std::vector<std::vector<float>> speechFrames()
     return frames;
 }
 
-// Every tenth frame of noisy speech through RNNoise, its layers' inputs kept.
+// The first three seconds of noisy speech through RNNoise, the layers' inputs kept every fifth frame.
 const ObservedLayers& layersOfSpeech()
 {
     static const ObservedLayers observed = [] {
         ObservedLayers result;
         observing = &result;
         auto state = createState (nullptr);
-        state->environment.observeLinearLayer = observe;
         const auto frames = speechFrames();
 
-        for (std::size_t frame = 0; frame < frames.size(); ++frame)
+        for (std::size_t frame = 0; frame < std::min<std::size_t> (frames.size(), 300); ++frame)
         {
             auto samples = frames[frame];
-            const bool kept = frame % 10 == 0;
+            const bool kept = frame % 5 == 0;
             state->environment.observeLinearLayer = kept ? observe : nullptr;
             rnnoise_process_frame (state.get(), samples.data(), samples.data());
         }
