@@ -3,13 +3,16 @@
 #include "RnNoiseCommonPlugin.h"
 #include "TestSignals.h"
 #include "denoise_state.h"
+#include "linear_layer.h"
 #include "rnnoise.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -56,6 +59,68 @@ void rnnoiseFramePerChannel (benchmark::State& state, const CompiledModule* code
 }
 BENCHMARK_CAPTURE (rnnoiseFramePerChannel, guarded, &guardedModule);
 BENCHMARK_CAPTURE (rnnoiseFramePerChannel, checked, &checkedModule);
+
+// CPU time of the calling thread, so that time other processes take from a busy machine is not counted.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// RNNoise frames per CPU second with its linear layer in the module's own function (wasm) and in each set of
+// kernels this CPU runs, frame by frame in turn, so that a busy machine slows all of them alike; x_<kernels> is the
+// speed-up over the module's function.
+void rnnoiseFrameByLinearLayer (benchmark::State& state)
+{
+    struct Variant
+    {
+        std::string name;
+        std::unique_ptr<DenoiseState, decltype (&rnnoise_destroy)> denoiser;
+        double seconds = 0.0;
+    };
+
+    std::vector<Variant> variants;
+    variants.push_back ({ "wasm", { rnnoise_create(), rnnoise_destroy } });
+    variants.back().denoiser->environment.kernels = nullptr;
+
+    for (int i = 0; linear_layer_all_kernels[i] != nullptr; ++i)
+    {
+        if (! linear_layer_all_kernels[i]->isSupported())
+            continue;
+
+        variants.push_back ({ linear_layer_all_kernels[i]->name, { rnnoise_create(), rnnoise_destroy } });
+        variants.back().denoiser->environment.kernels = linear_layer_all_kernels[i];
+    }
+
+    const auto input = speechInNoise (1);
+    std::vector<float> frame (RNNOISE_FRAME_SIZE);
+    std::size_t start = 0;
+
+    for (auto _ : state)
+    {
+        for (auto& variant : variants)
+        {
+            for (std::size_t i = 0; i < RNNOISE_FRAME_SIZE; ++i)
+                frame[i] = input[start + i] * RnNoiseCommonPlugin::sampleScale;
+
+            const auto frameStart = threadSeconds();
+            benchmark::DoNotOptimize (rnnoise_process_frame (variant.denoiser.get(), frame.data(), frame.data()));
+            variant.seconds += threadSeconds() - frameStart;
+        }
+
+        start = (start + RNNOISE_FRAME_SIZE) % (input.size() - RNNOISE_FRAME_SIZE);
+    }
+
+    const auto frames = (double) state.iterations();
+    for (const auto& variant : variants)
+    {
+        state.counters[variant.name + "_frames_per_s"] = frames / variant.seconds;
+        if (variant.name != "wasm")
+            state.counters["x_" + variant.name] = variants.front().seconds / variant.seconds;
+    }
+}
+BENCHMARK (rnnoiseFrameByLinearLayer)->MinTime (3.0);
 
 void engineStereoBlock (benchmark::State& state)
 {

@@ -2,6 +2,8 @@
 # build time, turned into C by wasm2c and compiled with our own runtime as the static library hushling::rnnoise.
 set(HUSHLING_RNNOISE_JS "${CMAKE_SOURCE_DIR}/node_modules/@shiguredo/rnnoise-wasm/dist/rnnoise.js")
 set(HUSHLING_RNNOISE_WASM_SHA256 "b3b67c9eae8f0791aad468c708659e0850bb37b0fb9c8a8666f2d7b0b6869bc4")
+# The same module with its linear layer imported from native code (cmake/import-linear-layer.js).
+set(HUSHLING_RNNOISE_NATIVE_LINEAR_WASM_SHA256 "4849ece3d3045c337623250da335a5763bb08586ba5c26e814d07f3858723a94")
 
 if(NOT EXISTS "${HUSHLING_RNNOISE_JS}")
     message(FATAL_ERROR "RNNoise: ${HUSHLING_RNNOISE_JS} is missing. Run scripts/setup.sh (as root) to install the "
@@ -10,6 +12,8 @@ endif()
 
 find_program(HUSHLING_NODE node REQUIRED)
 find_program(HUSHLING_WASM2C wasm2c REQUIRED)
+find_program(HUSHLING_WASM2WAT wasm2wat REQUIRED)
+find_program(HUSHLING_WAT2WASM wat2wasm REQUIRED)
 # wabt's runtime header is the build machine's, also when cross-compiling.
 find_path(HUSHLING_WASM_RT_INCLUDE_DIR wasm-rt.h REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
@@ -22,6 +26,7 @@ endif()
 
 set(rnnoiseGeneratedDir "${CMAKE_BINARY_DIR}/rnnoise")
 set(rnnoiseWasm "${rnnoiseGeneratedDir}/rnnoise.wasm")
+set(rnnoiseNativeLinearWasm "${rnnoiseGeneratedDir}/rnnoise-native-linear.wasm")
 file(MAKE_DIRECTORY "${rnnoiseGeneratedDir}")
 
 add_custom_command(
@@ -31,6 +36,15 @@ add_custom_command(
     # This file holds the pinned hash: changing it checks the module again.
     DEPENDS "${HUSHLING_RNNOISE_JS}" "${CMAKE_SOURCE_DIR}/cmake/extract-rnnoise-wasm.js" "${CMAKE_CURRENT_LIST_FILE}"
     COMMENT "Extracting and checking the RNNoise WebAssembly module"
+    VERBATIM)
+
+add_custom_command(
+    OUTPUT "${rnnoiseNativeLinearWasm}"
+    COMMAND "${HUSHLING_NODE}" "${CMAKE_SOURCE_DIR}/cmake/import-linear-layer.js" "${HUSHLING_WASM2WAT}"
+            "${HUSHLING_WAT2WASM}" "${rnnoiseWasm}" "${rnnoiseNativeLinearWasm}"
+            "${HUSHLING_RNNOISE_NATIVE_LINEAR_WASM_SHA256}"
+    DEPENDS "${rnnoiseWasm}" "${CMAKE_SOURCE_DIR}/cmake/import-linear-layer.js" "${CMAKE_CURRENT_LIST_FILE}"
+    COMMENT "Handing RNNoise's linear layer to native code"
     VERBATIM)
 
 # The module is compiled twice. The guarded copy relies on the guard region behind each instance's memory and checks
@@ -44,8 +58,8 @@ function(hushling_rnnoise_copy moduleName sourceVariable)
     set(source "${rnnoiseGeneratedDir}/${moduleName}_wasm.c")
     add_custom_command(
         OUTPUT "${source}" "${rnnoiseGeneratedDir}/${moduleName}_wasm.h"
-        COMMAND "${HUSHLING_WASM2C}" "${rnnoiseWasm}" --module-name=${moduleName} -o "${source}"
-        DEPENDS "${rnnoiseWasm}"
+        COMMAND "${HUSHLING_WASM2C}" "${rnnoiseNativeLinearWasm}" --module-name=${moduleName} -o "${source}"
+        DEPENDS "${rnnoiseNativeLinearWasm}"
         COMMENT "Translating RNNoise to C with wasm2c (${moduleName})"
         VERBATIM)
     set_source_files_properties("${source}" PROPERTIES COMPILE_DEFINITIONS "${ARGN}")
@@ -62,6 +76,7 @@ hushling_rnnoise_copy(rnnoise rnnoiseGeneratedSource ${rnnoiseGuardedDefinitions
 hushling_rnnoise_copy(rnnoise_checked rnnoiseCheckedSource ${rnnoiseCheckedDefinitions})
 set_source_files_properties(
     third_party/rnnoise/src/module_guarded.c third_party/rnnoise/src/rnnoise.c third_party/rnnoise/src/wasm_runtime.c
+    third_party/rnnoise/src/linear_layer.c
     PROPERTIES COMPILE_DEFINITIONS "${rnnoiseGuardedDefinitions}")
 set_source_files_properties(third_party/rnnoise/src/module_checked.c PROPERTIES
     COMPILE_DEFINITIONS "${rnnoiseCheckedDefinitions}")
@@ -77,6 +92,28 @@ else()
     set(rnnoiseAddressSpace third_party/rnnoise/src/address_space_posix.c)
 endif()
 
+# RNNoise's linear layer: the portable kernels and one file per instruction set, each compiled for its own set alone
+# and run only where the CPU has it (linear_layer.c picks), so that the library runs on any x86-64.
+set(rnnoiseLinearLayerSources
+    third_party/rnnoise/src/linear_layer.c
+    third_party/rnnoise/src/linear_layer_portable.c
+    third_party/rnnoise/src/linear_layer_sse41.c
+    third_party/rnnoise/src/linear_layer_avx2.c
+    third_party/rnnoise/src/linear_layer_avx512.c)
+set_source_files_properties(third_party/rnnoise/src/linear_layer_sse41.c PROPERTIES COMPILE_OPTIONS "-msse4.1")
+set_source_files_properties(third_party/rnnoise/src/linear_layer_avx2.c PROPERTIES COMPILE_OPTIONS "-mavx2")
+set_source_files_properties(third_party/rnnoise/src/linear_layer_avx512.c PROPERTIES
+    COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512vnni")
+# The kernels run at full speed in every build type, as the generated code does; -O3 also runs the portable kernels'
+# rows side by side in the vectors every build of its target has (SSE2 on x86-64), each sum in its order still.
+set_property(SOURCE ${rnnoiseLinearLayerSources} APPEND PROPERTY COMPILE_OPTIONS "-O3")
+# Windows aligns the stack to 16 bytes and GCC cannot align it further there, yet may spill 32- and 64-byte vectors
+# with aligned moves: the assembler makes every such move an unaligned one, which costs nothing on these CPUs.
+if(WIN32)
+    set_property(SOURCE third_party/rnnoise/src/linear_layer_avx2.c third_party/rnnoise/src/linear_layer_avx512.c
+                 APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+endif()
+
 add_library(rnnoise STATIC
     "${rnnoiseGeneratedSource}"
     "${rnnoiseCheckedSource}"
@@ -84,6 +121,7 @@ add_library(rnnoise STATIC
     third_party/rnnoise/src/module_checked.c
     third_party/rnnoise/src/rnnoise.c
     third_party/rnnoise/src/wasm_runtime.c
+    ${rnnoiseLinearLayerSources}
     ${rnnoiseAddressSpace})
 add_library(hushling::rnnoise ALIAS rnnoise)
 

@@ -19,6 +19,8 @@ typedef struct
     uint32_t (*create) (struct Z_rnnoise_instance_t*, uint32_t model);
     uint32_t (*allocate) (struct Z_rnnoise_instance_t*, uint32_t size);
     float (*processFrame) (struct Z_rnnoise_instance_t*, uint32_t denoiser, uint32_t out, uint32_t in);
+    /* The module's own linear layer, for the layers the native kernels leave to it. */
+    void (*computeLinear) (struct Z_rnnoise_instance_t*, uint32_t layer, uint32_t out, uint32_t in);
     /* Reserves a memory as this copy's instantiation does, for instances made from an image instead. */
     void (*allocateMemory) (wasm_rt_memory_t* memory, uint32_t initialPages, uint32_t maximumPages);
 } CompiledModule;

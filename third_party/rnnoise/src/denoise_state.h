@@ -3,6 +3,7 @@
 
 /* Inside of a DenoiseState, shared by the wrapper and the tests that provoke a trap. */
 #include "compiled_module.h"
+#include "linear_layer.h"
 #include "rnnoise.h"
 #include "rnnoise_wasm.h"
 
@@ -14,6 +15,14 @@ extern "C" {
 struct Z_env_instance_t
 {
     wasm_rt_memory_t* memory;
+    Z_rnnoise_instance_t* module;       /* its stack pointer and its own linear layer */
+    const CompiledModule* code;         /* the copy of the module that runs it, whose linear layer takes the rest */
+
+    /* The machine's best kernels. Tests and benchmarks pick others, or NULL: the module's own function throughout. */
+    const LinearLayerKernels* kernels;
+
+    /* NULL but in tests, which see every linear layer RNNoise computes as it is called. */
+    void (*observeLinearLayer) (struct Z_env_instance_t* environment, u32 layer, u32 out, u32 in);
 };
 
 struct Z_wasi_snapshot_preview1_instance_t

@@ -11,5 +11,6 @@ const CompiledModule checkedModule = {
     .create = Z_rnnoise_checkedZ_rnnoise_create,
     .allocate = Z_rnnoise_checkedZ_malloc,
     .processFrame = Z_rnnoise_checkedZ_rnnoise_process_frame,
+    .computeLinear = Z_rnnoise_checkedZ_compute_linear,
     .allocateMemory = wasm_rt_allocate_checked_memory,
 };

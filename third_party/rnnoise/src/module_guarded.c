@@ -10,5 +10,6 @@ const CompiledModule guardedModule = {
     .create = Z_rnnoiseZ_rnnoise_create,
     .allocate = Z_rnnoiseZ_malloc,
     .processFrame = Z_rnnoiseZ_rnnoise_process_frame,
+    .computeLinear = Z_rnnoiseZ_compute_linear,
     .allocateMemory = wasm_rt_allocate_memory,
 };

@@ -16,10 +16,14 @@ enum { frameBytes = RNNOISE_FRAME_SIZE * sizeof (float) };
 
 static pthread_once_t moduleInitialisation = PTHREAD_ONCE_INIT;
 
+/* Chosen once, with the module's initialisation, before any state exists. */
+static const LinearLayerKernels* bestKernels;
+
 static void initialiseModule (void)
 {
     guardedModule.initialise();
     checkedModule.initialise();
+    bestKernels = linear_layer_best_kernels();
 }
 
 int rnnoise_run_guarded (DenoiseState* state, void (*call) (DenoiseState*, void*), void* context)
@@ -118,6 +122,9 @@ static DenoiseState* allocateState (const CompiledModule* code)
     {
         state->code = code;
         state->environment.memory = &state->module.w2c_memory;
+        state->environment.module = &state->module;
+        state->environment.code = code;
+        state->environment.kernels = bestKernels;
         state->system.memory = &state->module.w2c_memory;
     }
 
