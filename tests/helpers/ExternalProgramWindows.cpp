@@ -33,6 +33,17 @@ ProgramRun runProgram (const juce::StringArray& command,
         return run;
     }
 
+    // Under Wine the last of a program's output can reach its pipe after the program is seen to have ended, which
+    // ends the read above early: what comes later is read until the pipe stays quiet.
+    for (int quietReads = 0; quietReads < 20;)
+    {
+        const auto more = process.readAllProcessOutput();
+        run.output += more;
+        quietReads = more.isEmpty() ? quietReads + 1 : 0;
+        if (more.isEmpty())
+            juce::Thread::sleep (5);
+    }
+
     run.exitCode = (int) process.getExitCode();
     return run;
 }
