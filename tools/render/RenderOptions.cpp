@@ -67,6 +67,16 @@ float number (const juce::String& option, const juce::String& text, float lowest
     return (float) *value;
 }
 
+int wholeNumber (const juce::String& option, const juce::String& text, int lowest)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value != std::floor (*value) || *value < lowest || *value > 1.0e6)
+        throw RenderError (option + " takes a whole number from " + juce::String (lowest) + ", not \"" + text + "\"");
+
+    return (int) *value;
+}
+
 int blockSize (const juce::String& text)
 {
     const auto value = parseNumber (text);
@@ -120,18 +130,43 @@ RenderOptions parseOptions (const juce::StringArray& args, const juce::File& bun
             options.state = resolve (value());
         else if (arg == "--bundle")
             options.bundle = resolve (value());
-        else if (arg.startsWith ("-"))
+        else if (arg == "--stream")
+            options.stream = wholeNumber (arg, value(), 0);
+        else if (arg == "--format")
+            options.format = value();
+        else if (arg == "--output-dir")
+            options.outputFolder = resolve (value());
+        else if (arg == "--jobs")
+            options.jobs = wholeNumber (arg, value(), 1);
+        else if (arg.startsWith ("-") && arg != "-")
             throw RenderError ("unknown option " + arg + " (see --help)");
         else
             files.add (arg);
+    }
+
+    if (options.jobs == 0)
+        options.jobs = juce::SystemStats::getNumCpus();
+
+    if (options.outputFolder != juce::File())
+    {
+        if (files.isEmpty())
+            throw RenderError ("--output-dir needs the input files after it (see --help)");
+        if (files.contains ("-"))
+            throw RenderError ("--output-dir takes files, not standard input");
+
+        for (const auto& file : files)
+            options.inputs.add (resolve (file));
+        return options;
     }
 
     if (files.size() != 2)
         throw RenderError ("needs an INPUT and an OUTPUT file, got " + juce::String (files.size())
                            + " file name(s) (see --help)");
 
-    options.input = resolve (files[0]);
-    options.output = resolve (files[1]);
+    options.inputFromPipe = files[0] == "-";
+    options.outputToPipe = files[1] == "-";
+    options.input = options.inputFromPipe ? juce::File() : resolve (files[0]);
+    options.output = options.outputToPipe ? juce::File() : resolve (files[1]);
     return options;
 }
 
