@@ -39,7 +39,7 @@ MediaReader::MediaReader (const juce::String& path, int streamNumber) : filePath
     AVFormatContext* opened = nullptr;
 
     if (const auto error = avformat_open_input (&opened, urlFor (path, false).toRawUTF8(), nullptr, nullptr); error < 0)
-        throw RenderError ("cannot read the input (" + errorText (error) + "): " + name);
+        throw RenderError (name + " is not a file of audio or video that FFmpeg reads (" + errorText (error) + ")");
 
     container.reset (opened);
 
@@ -80,6 +80,7 @@ MediaReader::MediaReader (const juce::String& path, int streamNumber) : filePath
 
     described.sampleRate = rate;
     described.numChannels = channels;
+    described.bitDepth = av_get_exact_bits_per_sample (audio->codecpar->codec_id); // PCM's; 0 for compressed audio
     described.formatName = juce::String (container->iformat->name) + " (" + avcodec_get_name (audio->codecpar->codec_id) + ")";
 
     // A container that states its stream's length ends the audio there, past the decoder's padding.

@@ -103,6 +103,8 @@ MediaWriter::MediaWriter (const Encoding& encoding, const juce::String& destinat
     check (avformat_alloc_output_context2 (&created, nullptr, encoding.muxer, nullptr),
            "FFmpeg has no " + juce::String (encoding.muxer) + " writer");
     container.reset (created);
+    // The same input gives the same bytes: no random stream serials, no library version in the file.
+    container->flags |= AVFMT_FLAG_BITEXACT;
 
     if (copyFrom != nullptr)
     {
@@ -141,6 +143,7 @@ void MediaWriter::openEncoder (const AVCodec& codec, const SourceFormat& input)
     encoder->sample_fmt = encoderFormat (codec, input.bitDepth);
     encoder->time_base = AVRational { 1, encoder->sample_rate };
     encoder->bit_rate = transparentBitRate (codec.id, input.numChannels);
+    encoder->flags |= AV_CODEC_FLAG_BITEXACT;
 
     if (av_get_bytes_per_sample (encoder->sample_fmt) == 4 && input.bitDepth != 32)
         encoder->bits_per_raw_sample = 24;
