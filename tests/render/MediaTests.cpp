@@ -116,8 +116,8 @@ TEST_F (MediaFiles, ChosenStreamOfManyIsReplacedAndTheRestCopied)
     for (const auto* map : { "0:v", "0:a:0", "0:s" })
         EXPECT_EQ (packetHash (output, map), packetHash (input, map)) << map;
 
-    // Matroska's millisecond timestamps leave the replaced stream up to a millisecond early: its alignment is not
-    // checked here until the writer places it to the sample.
+    // Matroska keeps AAC's priming in the decoded audio (the muxer shifts every stream by the new encoder's priming
+    // instead) and times packets to the millisecond, so the replaced stream's samples are not compared here.
     EXPECT_NE (packetHash (output, "0:a:1"), packetHash (input, "0:a:1"));
 }
 

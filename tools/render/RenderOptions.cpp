@@ -9,14 +9,23 @@
 namespace render
 {
 const char* const usage = R"(usage: hushling-render INPUT OUTPUT [options]
+       hushling-render --output-dir DIR [--jobs N] INPUT... [options]
 
 Denoises a speech recording through the Hushling Noise Suppressor VST3 bundle, loaded as a host loads it, and
-writes the result with the input's length, sample rate, channel count and bit depth. The plug-in's delay is
-removed, so the output lines up with the input.
+writes the result with the input's length, sample rate and channel count. The plug-in's delay is removed, so the
+output lines up with the input.
 
-INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, 8 to 768 kHz; the audio it holds is rendered,
-whatever its header claims. OUTPUT's extension chooses its format: .wav (RF64 past 4 GiB), .aif/.aiff or .flac.
-An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT, nor a file made read-only.
+INPUT is mono or stereo audio at 8 to 768 kHz; the audio it holds is rendered, whatever its header claims.
+  Linux:   anything FFmpeg decodes: WAV, AIFF, FLAC, Ogg Vorbis, MP3, AAC/M4A, Opus, WMA, ... and the audio of a
+           video (MP4, MOV, MKV, WebM, AVI, ...); - reads standard input.
+  Windows: WAV, AIFF, FLAC or Ogg Vorbis.
+OUTPUT's extension chooses its format:
+  .wav (RF64 past 4 GiB), .aif/.aiff, .flac: the input's bit depth, or 24 bits for a compressed input.
+  Linux also: .mp3 (LAME, 96 kbit/s a channel), .m4a (AAC, 96 kbit/s a channel), .opus (64 kbit/s a channel),
+           .ogg (Vorbis, 96 kbit/s a channel); for a video .mp4, .m4v, .mov, .mkv, .webm or .avi: every other
+           stream (picture, other audio, subtitles, chapters, metadata) copied as it was, and the denoised audio in
+           the read stream's place, in its codec where FFmpeg encodes it; - writes standard output (WAV, or
+           --format). OUTPUT must not be INPUT, nor a file made read-only.
 
   --clean N       voice threshold of the gate, 0 to 100 (0 never mutes)
   --speed N       how soon the gate closes after speech, 0 to 100
@@ -24,13 +33,18 @@ An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT, nor a fil
   --mono on|off   fold the channels to their average
   --block N       host block size in samples, 32 to 8192 (default 512)
   --state FILE    restore a state saved by hushling-inspect --save before the settings above
+  --stream N      denoise the audio stream numbered N from 0 (default: the one a player picks)
+  --format NAME   the format written to standard output: wav (default), flac, mp3, opus or ogg
+  --output-dir DIR  write each INPUT to DIR under its own name; a line per file says how it went, and the exit
+                  status is 1 when any failed
+  --jobs N        with --output-dir, files rendered at once (default: the number of cores)
   --bundle PATH   the VST3 bundle to use (default: Hushling Noise Suppressor.vst3 when installed in the
                   VST3 folder, ~/.vst3 on Linux or C:\Program Files\Common Files\VST3 on Windows, else the one
                   this build made)
   --help          show this text
 
-A progress bar is shown when standard error is a terminal; a summary goes to standard output. Ctrl-C, SIGTERM
-and SIGHUP stop a render without leaving a file.
+A progress bar is shown when standard error is a terminal; a summary goes to standard output (to standard error
+when standard output is the audio). Ctrl-C, SIGTERM and SIGHUP stop a render without leaving a file.
 )";
 
 namespace
