@@ -158,6 +158,24 @@ INSTANTIATE_TEST_SUITE_P (
                      CompressedCase { "OpusToFlac", "libopus", "in.opus", "out.flac", "flac" }),
     [] (const testing::TestParamInfo<CompressedCase>& info) { return info.param.name; });
 
+// A download cut short: the audio that is there, and the summary says what the file claimed.
+TEST_F (MediaFiles, TruncatedMp3GivesTheAudioItHolds)
+{
+    const auto input = file ("cut.mp3"), output = file ("cut.wav");
+    ffmpeg ({ "-i", file ("noisy.wav").getFullPathName(), "-c:a", "libmp3lame", "-b:a", "128k", input.getFullPathName() });
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    bytes.setSize (bytes.getSize() / 2);
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto ran = runRenderer ({ input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (ran.exitCode, 0) << ran.output;
+    EXPECT_TRUE (ran.output.contains ("rendered what the file holds")) << ran.output;
+
+    const auto written = readRecording (output).audio.getNumSamples();
+    EXPECT_NEAR (written, recording.noisy.getNumSamples() / 2, rate / 10);
+}
+
 TEST_F (MediaFiles, BatchWritesTheGoodFilesReportsTheBadOneAndDoesNotDependOnJobs)
 {
     const juce::StringArray names { "a.mp3", "b.m4a", "c.opus" };
@@ -244,6 +262,8 @@ INSTANTIATE_TEST_SUITE_P (
         MediaRefusal { "StreamThatDoesNotExist", { "-i", "@noisy.wav", "-t", "1", "@in.mp3" },
                        { "@in.mp3", "@out.mp3", "--stream", "1" }, "--stream 1 does not exist: the input has 1 audio stream" },
         MediaRefusal { "MissingOutputFolder", { "-i", "@noisy.wav", "-t", "1", "@in.mp3" },
-                       { "--output-dir", "@nowhere", "@in.mp3" }, "no such output folder" }),
+                       { "--output-dir", "@nowhere", "@in.mp3" }, "no such output folder" },
+        MediaRefusal { "BatchInputsOfOneName", { "-i", "@noisy.wav", "-t", "1", "@in.mp3" },
+                       { "--output-dir", "@", "@in.mp3", "@./in.mp3" }, "two inputs are named in.mp3" }),
     [] (const testing::TestParamInfo<MediaRefusal>& info) { return info.param.name; });
 } // namespace

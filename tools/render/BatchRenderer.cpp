@@ -63,7 +63,7 @@ private:
             const std::lock_guard<std::mutex> lock (mutex);
             stoppedBy = stopped.signal;
         }
-        catch (const RenderError& error)
+        catch (const std::exception& error) // RenderError, or running out of memory: the other files go on
         {
             show (index, 1.0);
             report ("failed  " + file.input.getFileName() + ": " + error.what(), true);
@@ -102,11 +102,24 @@ void checkFolder (const juce::File& folder)
     if (! folder.hasWriteAccess())
         throw RenderError ("cannot write in the output folder " + folder.getFullPathName());
 }
+
+// Two inputs of the same name would race for one output.
+void checkNamesDiffer (const juce::Array<juce::File>& inputs)
+{
+    juce::StringArray names;
+    for (const auto& input : inputs)
+    {
+        if (names.contains (input.getFileName()))
+            throw RenderError ("two inputs are named " + input.getFileName() + " and would be written to one file");
+        names.add (input.getFileName());
+    }
+}
 } // namespace
 
 int renderBatch (const RenderOptions& options)
 {
     checkFolder (options.outputFolder);
+    checkNamesDiffer (options.inputs);
 
     Batch batch (options);
     auto* messages = juce::MessageManager::getInstance();
