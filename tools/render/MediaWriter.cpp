@@ -121,7 +121,7 @@ MediaWriter::MediaWriter (const Encoding& encoding, const juce::String& destinat
         throw RenderError ("FFmpeg has no encoder for " + juce::String (encoding.muxer) + " audio: " + shownName);
 
     openEncoder (*codec, input);
-    addStreams (*codec, input);
+    addStreams();
 
     if (copyFrom != nullptr)
         startOffset = copyFrom->stream().start_time == AV_NOPTS_VALUE
@@ -166,7 +166,7 @@ void MediaWriter::openEncoder (const AVCodec& codec, const SourceFormat& input)
 }
 
 // The output's streams mirror the input's, the denoised audio where the read stream was.
-void MediaWriter::addStreams (const AVCodec& codec, const SourceFormat&)
+void MediaWriter::addStreams()
 {
     const auto addAudio = [this]
     {
@@ -223,8 +223,6 @@ void MediaWriter::addStreams (const AVCodec& codec, const SourceFormat&)
             container->chapters[container->nb_chapters++] = out;
         }
     }
-
-    juce::ignoreUnused (codec);
 }
 
 void MediaWriter::write (const juce::AudioBuffer<float>& block, int start, int num)

@@ -29,7 +29,7 @@ public:
     juce::String encoding() const override;
 
 private:
-    void addStreams (const AVCodec& codec, const SourceFormat& input);
+    void addStreams();
     void openEncoder (const AVCodec& codec, const SourceFormat& input);
     void convert (const uint8_t* const* channels, int num);
     void encodeWhole (bool last);
