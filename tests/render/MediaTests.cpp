@@ -212,14 +212,17 @@ TEST_F (MediaFiles, BatchWritesTheGoodFilesReportsTheBadOneAndDoesNotDependOnJob
 
 TEST_F (MediaFiles, PipeFromFfmpegThroughTheRendererIntoFfmpeg)
 {
-    const auto output = file ("piped.wav");
-    const auto command = "ffmpeg -v error -i '" + file ("noisy.wav").getFullPathName() + "' -f wav - | '"
-                         + rendererCommand ({ "-", "-" }).joinIntoString ("' '") + "' | ffmpeg -v error -y -f wav -i - '"
-                         + output.getFullPathName() + "'";
-    const auto ran = run ({ "sh", "-c", "set -e; " + command });
-    ASSERT_EQ (ran.exitCode, 0) << ran.output;
+    for (const auto* format : { "wav", "flac", "opus" })
+    {
+        const auto output = file (juce::String ("piped-") + format + ".wav");
+        const auto command = "ffmpeg -v error -i '" + file ("noisy.wav").getFullPathName() + "' -f wav - | '"
+                             + rendererCommand ({ "-", "-", "--format", format }).joinIntoString ("' '")
+                             + "' | ffmpeg -v error -y -i - '" + output.getFullPathName() + "'";
+        const auto ran = run ({ "bash", "-c", "set -eo pipefail; " + command });
+        ASSERT_EQ (ran.exitCode, 0) << format << ": " << ran.output;
 
-    expectDenoisedAndAligned (decoded (file ("noisy.wav")), decoded (output));
+        expectDenoisedAndAligned (decoded (file ("noisy.wav")), decoded (output));
+    }
 }
 
 struct MediaRefusal
@@ -263,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P (
                        { "@in.mp3", "@out.mp3", "--stream", "1" }, "--stream 1 does not exist: the input has 1 audio stream" },
         MediaRefusal { "MissingOutputFolder", { "-i", "@noisy.wav", "-t", "1", "@in.mp3" },
                        { "--output-dir", "@nowhere", "@in.mp3" }, "no such output folder" },
+        MediaRefusal { "FormatForAFile", { "-i", "@noisy.wav", "-t", "1", "@in.mp3" },
+                       { "@in.mp3", "@out.wav", "--format", "mp3" }, "--format names what standard output gets" },
         MediaRefusal { "BatchInputsOfOneName", { "-i", "@noisy.wav", "-t", "1", "@in.mp3" },
                        { "--output-dir", "@", "@in.mp3", "@./in.mp3" }, "two inputs are named in.mp3" }),
     [] (const testing::TestParamInfo<MediaRefusal>& info) { return info.param.name; });

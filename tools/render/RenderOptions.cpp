@@ -179,6 +179,10 @@ RenderOptions parseOptions (const juce::StringArray& args, const juce::File& bun
 
     options.inputFromPipe = files[0] == "-";
     options.outputToPipe = files[1] == "-";
+
+    if (options.format.isNotEmpty() && ! options.outputToPipe)
+        throw RenderError ("--format names what standard output gets; a file's extension names its format");
+
     options.input = options.inputFromPipe ? juce::File() : resolve (files[0]);
     options.output = options.outputToPipe ? juce::File() : resolve (files[1]);
     return options;
