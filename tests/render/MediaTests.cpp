@@ -228,8 +228,9 @@ TEST_F (MediaFiles, PipeFromFfmpegThroughTheRendererIntoFfmpeg)
 struct MediaRefusal
 {
     const char* name;
-    juce::StringArray ffmpegArgs; // make @in from noisy.wav (@noisy)
-    juce::StringArray args;       // @in and @out
+    // Plain strings: a static table outlives JUCE's leak check.
+    std::vector<juce::String> ffmpegArgs; // make @in from noisy.wav (@noisy)
+    std::vector<juce::String> args;       // @in and @out
     const char* message;
 };
 
@@ -240,12 +241,12 @@ class MediaRefusals : public MediaFiles, public testing::WithParamInterface<Medi
 TEST_P (MediaRefusals, SayWhyAndWriteNothing)
 {
     const auto& refusal = GetParam();
-    const auto substitute = [this] (juce::StringArray args)
+    const auto substitute = [this] (const std::vector<juce::String>& args)
     {
-        for (auto& arg : args)
-            if (arg.startsWith ("@"))
-                arg = file (arg.substring (1)).getFullPathName();
-        return args;
+        juce::StringArray files;
+        for (const auto& arg : args)
+            files.add (arg.startsWith ("@") ? file (arg.substring (1)).getFullPathName() : arg);
+        return files;
     };
 
     ffmpeg (substitute (refusal.ffmpegArgs));
