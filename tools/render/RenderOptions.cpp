@@ -21,7 +21,7 @@ INPUT is mono or stereo audio at 8 to 768 kHz; the audio it holds is rendered, w
   Windows: WAV, AIFF, FLAC or Ogg Vorbis.
 OUTPUT's extension chooses its format:
   .wav (RF64 past 4 GiB), .aif/.aiff, .flac: the input's bit depth, or 24 bits for a compressed input.
-  Linux also: .mp3 (LAME, 96 kbit/s a channel), .m4a (AAC, 96 kbit/s a channel), .opus (64 kbit/s a channel),
+  Linux also: .mp3 (LAME, 96 kbit/s a channel), .m4a (AAC, 96 kbit/s a channel), .opus (64 kbit/s a channel, 48 kHz),
            .ogg (Vorbis, 96 kbit/s a channel); for a video .mp4, .m4v, .mov, .mkv, .webm or .avi: every other
            stream (picture, other audio, subtitles, chapters, metadata) copied as it was, and the denoised audio in
            the read stream's place, in its codec where FFmpeg encodes it; - writes standard output (WAV, or
