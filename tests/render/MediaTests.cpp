@@ -62,7 +62,8 @@ protected:
     }
 
     // The denoised audio keeps the speech where the input had it and takes the noise out of the pauses.
-    void expectDenoisedAndAligned (const Recording& input, const Recording& output) const
+    // `tolerance` in samples: one, or a millisecond for a container that times its packets in milliseconds.
+    void expectDenoisedAndAligned (const Recording& input, const Recording& output, int tolerance = 1) const
     {
         const auto length = std::min (input.audio.getNumSamples(), output.audio.getNumSamples());
         ASSERT_GT (length, 4096);
@@ -71,7 +72,7 @@ protected:
         constexpr int maxLag = 256;
         const auto lag = bestLag (recording.speech.getReadPointer (0), output.audio.getReadPointer (0), maxLag,
                                   std::min (length, recording.speech.getNumSamples()) - maxLag, -maxLag, maxLag);
-        EXPECT_LE (std::abs (lag), 1) << "the output lags the input by " << lag << " samples";
+        EXPECT_LE (std::abs (lag), tolerance) << "the output lags the input by " << lag << " samples";
 
         const auto measured = measureDenoising (recording.speech.getReadPointer (0), input.audio.getReadPointer (0),
                                                 output.audio.getReadPointer (0),
@@ -116,9 +117,27 @@ TEST_F (MediaFiles, ChosenStreamOfManyIsReplacedAndTheRestCopied)
     for (const auto* map : { "0:v", "0:a:0", "0:s" })
         EXPECT_EQ (packetHash (output, map), packetHash (input, map)) << map;
 
-    // Matroska keeps AAC's priming in the decoded audio (the muxer shifts every stream by the new encoder's priming
-    // instead) and times packets to the millisecond, so the replaced stream's samples are not compared here.
-    EXPECT_NE (packetHash (output, "0:a:1"), packetHash (input, "0:a:1"));
+    EXPECT_EQ (probe (output, "stream=codec_type,codec_name,start_time"), probe (input, "stream=codec_type,codec_name,start_time"));
+
+    // Matroska has players play AAC's priming: both decoded streams start with the encoder's 1024 samples of it,
+    // and its millisecond timestamps can move the audio by a few samples more (measured: 5). The output must follow
+    // the input, so both are cut where the input's speech lines up with the speech it was made from.
+    auto noisy = decoded (input, "0:a:1"), cleaned = decoded (output, "0:a:1");
+    constexpr int aacPriming = 1024;
+    constexpr int maxLag = 64;
+    const auto priming = aacPriming + bestLag (recording.speech.getReadPointer (0), noisy.audio.getReadPointer (0) + aacPriming,
+                                               maxLag,
+                                               std::min (recording.speech.getNumSamples(), noisy.audio.getNumSamples() - aacPriming) - maxLag,
+                                               -maxLag, maxLag);
+    for (auto* stream : { &noisy, &cleaned })
+    {
+        const auto length = stream->audio.getNumSamples() - priming;
+        juce::AudioBuffer<float> played (stream->audio.getNumChannels(), length);
+        for (int channel = 0; channel < played.getNumChannels(); ++channel)
+            played.copyFrom (channel, 0, stream->audio, channel, priming, length);
+        stream->audio = played;
+    }
+    expectDenoisedAndAligned (noisy, cleaned, (int) rate / 1000);
 }
 
 struct CompressedCase

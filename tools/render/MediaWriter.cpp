@@ -76,6 +76,15 @@ AVSampleFormat encoderFormat (const AVCodec& codec, int bitDepth)
     return codec.sample_fmts[0];
 }
 
+// MP4, MOV, MP3's LAME header and Ogg record an encoder's priming for the decoder to drop, and Matroska records
+// Opus's; elsewhere players play it.
+bool recordsPriming (const AVOutputFormat& muxer, AVCodecID codec)
+{
+    const juce::String name (muxer.name);
+    const auto isMatroska = name == "matroska" || name == "webm";
+    return ! (isMatroska && codec != AV_CODEC_ID_OPUS) && name != "avi";
+}
+
 // The codec the container's replaced stream had, when FFmpeg can encode it and the container holds it.
 const AVCodec* codecFor (const MediaWriter::Encoding& encoding, const AVOutputFormat& muxer, const MediaReader* copyFrom)
 {
@@ -121,6 +130,10 @@ MediaWriter::MediaWriter (const Encoding& encoding, const juce::String& destinat
         throw RenderError ("FFmpeg has no encoder for " + juce::String (encoding.muxer) + " audio: " + shownName);
 
     openEncoder (*codec, input);
+
+    // Where the priming is played, it takes the place of the audio's first samples, so that the rest plays in time.
+    if (! recordsPriming (*container->oformat, codec->id))
+        primingToReplace = encodedSamples = encoder->initial_padding;
     addStreams();
 
     if (copyFrom != nullptr)
@@ -248,6 +261,10 @@ void MediaWriter::convert (const uint8_t* const* channels, int num)
     const auto count = swr_convert (converter.get(), planes, capacity, const_cast<const uint8_t**> (channels), num);
     check (count, "cannot convert the audio for " + shownName);
     check (av_audio_fifo_write (fifo.get(), reinterpret_cast<void**> (planes), count), "out of memory");
+
+    const auto replaced = std::min (primingToReplace, av_audio_fifo_size (fifo.get()));
+    av_audio_fifo_drain (fifo.get(), replaced);
+    primingToReplace -= replaced;
 }
 
 // Encodes every whole frame queued; the last call also encodes what is left, as a short frame where the codec takes

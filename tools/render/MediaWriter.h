@@ -48,7 +48,7 @@ private:
     AudioFifo fifo;
     Frame frame { av_frame_alloc() };
     Packet packet { av_packet_alloc() };
-    int frameSize = 0;
+    int frameSize = 0, primingToReplace = 0;
     juce::int64 encodedSamples = 0, startOffset = 0;
     std::vector<uint8_t> converted;
     std::deque<Packet> heldAudio; // until the copied streams are written alongside
