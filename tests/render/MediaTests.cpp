@@ -140,6 +140,23 @@ TEST_F (MediaFiles, ChosenStreamOfManyIsReplacedAndTheRestCopied)
     expectDenoisedAndAligned (noisy, cleaned, (int) rate / 1000);
 }
 
+// Matroska reads Opus's packets back earlier by the priming it records: the replaced stream must start where the
+// input's did, or a player would shift the picture.
+TEST_F (MediaFiles, WebmKeepsEveryStreamsStart)
+{
+    const auto input = file ("talk.webm"), output = file ("cleaned.webm");
+    ffmpeg ({ "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25", "-i", file ("noisy.wav").getFullPathName(), "-map", "0:v",
+              "-map", "1:a", "-shortest", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus",
+              input.getFullPathName() });
+
+    const auto ran = runRenderer ({ input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (ran.exitCode, 0) << ran.output;
+
+    EXPECT_EQ (packetHash (output, "0:v"), packetHash (input, "0:v"));
+    EXPECT_EQ (probe (output, "stream=codec_type,codec_name,start_time"), probe (input, "stream=codec_type,codec_name,start_time"));
+    expectDenoisedAndAligned (decoded (input), decoded (output));
+}
+
 struct CompressedCase
 {
     const char* name;

@@ -159,7 +159,11 @@ bool MediaReader::decodeMore()
         }
 
         if (packet->stream_index == audio->index)
+        {
+            if (firstPacket == AV_NOPTS_VALUE)
+                firstPacket = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             avcodec_send_packet (decoder.get(), packet.get());
+        }
 
         av_packet_unref (packet.get());
     }

@@ -24,6 +24,9 @@ public:
     int streamIndex() const noexcept { return audio->index; }
     const AVStream& stream() const noexcept { return *audio; }
 
+    // The time of the stream's first packet as read, in its time base; AV_NOPTS_VALUE before it was read.
+    juce::int64 firstPacketTime() const noexcept { return firstPacket; }
+
 private:
     bool decodeMore();
     void takeFrame();
@@ -38,7 +41,7 @@ private:
     SourceFormat described;
     juce::AudioBuffer<float> decoded;
     int decodedStart = 0, decodedEnd = 0;
-    juce::int64 delivered = 0, limit = -1;
+    juce::int64 delivered = 0, limit = -1, firstPacket = AV_NOPTS_VALUE;
     bool sentEnd = false, ended = false;
 };
 } // namespace render::media

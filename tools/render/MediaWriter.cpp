@@ -114,6 +114,7 @@ MediaWriter::MediaWriter (const Encoding& encoding, const juce::String& destinat
     container.reset (created);
     // The same input gives the same bytes: no random stream serials, no library version in the file.
     container->flags |= AVFMT_FLAG_BITEXACT;
+    container->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
 
     if (copyFrom != nullptr)
     {
@@ -123,6 +124,7 @@ MediaWriter::MediaWriter (const Encoding& encoding, const juce::String& destinat
         source.reset (opened);
         check (avformat_find_stream_info (source.get(), nullptr), "cannot read the input's streams: " + copyFrom->path());
         replacedStream = copyFrom->streamIndex();
+        timedBy = copyFrom;
     }
 
     const auto* codec = codecFor (encoding, *container->oformat, copyFrom);
@@ -136,10 +138,6 @@ MediaWriter::MediaWriter (const Encoding& encoding, const juce::String& destinat
         primingToReplace = encodedSamples = encoder->initial_padding;
     addStreams();
 
-    if (copyFrom != nullptr)
-        startOffset = copyFrom->stream().start_time == AV_NOPTS_VALUE
-                          ? 0
-                          : av_rescale_q (copyFrom->stream().start_time, copyFrom->stream().time_base, encoder->time_base);
 
     if (! (container->oformat->flags & AVFMT_NOFILE))
         check (avio_open (&container->pb, urlFor (destination, true).toRawUTF8(), AVIO_FLAG_WRITE),
@@ -304,6 +302,9 @@ void MediaWriter::encode (AVFrame* input)
             return;
         check (result, "cannot encode the audio for " + shownName);
 
+        if (! startPlaced)
+            placeStart();
+
         packet->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : packet->pts + startOffset;
         packet->dts = packet->dts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : packet->dts + startOffset;
         av_packet_rescale_ts (packet.get(), encoder->time_base, audioStream->time_base);
@@ -313,6 +314,22 @@ void MediaWriter::encode (AVFrame* input)
         av_packet_move_ref (encoded.get(), packet.get());
         writeAudio (std::move (encoded));
     }
+}
+
+// The first packet goes where the input's first packet of the stream was, as its container will read it back: a
+// Matroska Opus stream's packets are read back earlier by the priming it records.
+void MediaWriter::placeStart()
+{
+    startPlaced = true;
+
+    if (timedBy == nullptr || timedBy->firstPacketTime() == AV_NOPTS_VALUE || packet->pts == AV_NOPTS_VALUE)
+        return;
+
+    const auto& read = timedBy->stream();
+    const auto recordedPriming = read.codecpar->initial_padding > 0 && read.codecpar->sample_rate > 0
+                                     ? av_rescale_q (read.codecpar->initial_padding, AVRational { 1, read.codecpar->sample_rate }, read.time_base)
+                                     : 0;
+    startOffset = av_rescale_q (timedBy->firstPacketTime() + recordedPriming, read.time_base, encoder->time_base) - packet->pts;
 }
 
 void MediaWriter::writeAudio (Packet audioPacket)

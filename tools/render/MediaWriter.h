@@ -34,6 +34,7 @@ private:
     void convert (const uint8_t* const* channels, int num);
     void encodeWhole (bool last);
     void encode (AVFrame* frame);
+    void placeStart();
     void writeAudio (Packet audioPacket);
     void copyOtherStreams();
 
@@ -41,6 +42,8 @@ private:
     OutputContext container;
     InputContext source;
     int replacedStream = -1;
+    const MediaReader* timedBy = nullptr;
+    bool startPlaced = false;
     std::vector<int> streamMap;
     AVStream* audioStream = nullptr;
     CodecContext encoder;
