@@ -11,6 +11,13 @@
 
 namespace
 {
+// Windows builds read JUCE's formats, Linux builds anything FFmpeg's libraries read.
+#if JUCE_WINDOWS
+constexpr auto unreadableInput = "not a WAV, AIFF, FLAC or Ogg Vorbis file";
+#else
+constexpr auto unreadableInput = "is not a file of audio or video that FFmpeg reads";
+#endif
+
 struct Refusal
 {
     const char* name;
@@ -85,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P (
         Refusal { "OneFile", { "@speech.wav" }, "needs an INPUT and an OUTPUT" },
         Refusal { "MissingInput", { "@absent.wav", "@out.wav" }, "no such input file" },
         Refusal { "CorruptInput", { "@corrupt.wav", "@out.wav" }, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
-        Refusal { "TextInput", { "@notes.txt", "@out.wav" }, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        Refusal { "TextInput", { "@notes.txt", "@out.wav" }, unreadableInput },
         Refusal { "ThreeChannels", { "@three.wav", "@out.wav" }, "3 channels" },
         Refusal { "OutputIsInput", { "@speech.wav", "@speech.wav" }, "would overwrite the input" },
         Refusal { "OutputLinksToInput", { "@speech.wav", "@link.wav" }, "would overwrite the input" },
         Refusal { "OutputHardLinkedToInput", { "@speech.wav", "@hard.wav" }, "would overwrite the input" },
-        Refusal { "UnknownOutputFormat", { "@speech.wav", "@out.mp3" }, "cannot tell the output format" },
+        Refusal { "UnknownOutputFormat", { "@speech.wav", "@out.xyz" }, "cannot tell the output format" },
         Refusal { "OutputFolderMissing", { "@speech.wav", "@absent/out.wav" }, "no such folder" },
         Refusal { "CleanAboveRange", { "@speech.wav", "@out.wav", "--clean", "101" }, "--clean takes a number from 0 to 100" },
         Refusal { "CleanNotANumber", { "@speech.wav", "@out.wav", "--clean", "loud" }, "--clean takes a number" },

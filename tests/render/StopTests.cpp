@@ -20,12 +20,23 @@ struct Stop
 class RenderStop : public RenderTest<Stop>
 {
 protected:
+    // A minute of audio: a render that is still running when the signal comes.
+    juce::File writeLongRecording (const juce::String& name) const
+    {
+        constexpr double sampleRate = 48000.0;
+        const auto input = folder.getChildFile (name);
+        juce::AudioBuffer<float> noise (1, (int) (60 * sampleRate));
+        noise.copyFrom (0, 0, roomNoise (noise.getNumSamples(), sampleRate, 0.1f), 0, 0, noise.getNumSamples());
+        writeRecording (input, noise, sampleRate, 16);
+        return input;
+    }
+
     // The temporary file the renderer writes beside the output, once it has started writing.
-    bool waitForTemporaryFile() const
+    static bool waitForTemporaryFile (const juce::File& outputs)
     {
         for (int attempt = 0; attempt < 600; ++attempt)
         {
-            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+            for (const auto& file : outputs.findChildFiles (juce::File::findFiles, false))
                 if (file.getFileName().contains ("_temp"))
                     return true;
 
@@ -38,19 +49,13 @@ protected:
 TEST_P (RenderStop, LeavesNoFileAndEndsByTheSignal)
 {
     const auto& stop = GetParam();
-    const auto input = folder.getChildFile ("long.wav");
+    const auto input = writeLongRecording ("long.wav");
     const auto output = folder.getChildFile ("cleaned.wav");
-
-    // A minute of audio: a render that is still running when the signal comes.
-    constexpr double sampleRate = 48000.0;
-    juce::AudioBuffer<float> noise (1, (int) (60 * sampleRate));
-    noise.copyFrom (0, 0, roomNoise (noise.getNumSamples(), sampleRate, 0.1f), 0, 0, noise.getNumSamples());
-    writeRecording (input, noise, sampleRate, 16);
 
     const juce::TemporaryFile log;
     RunningProgram render (rendererCommand ({ input.getFullPathName(), output.getFullPathName() }), {}, log.getFile());
     ASSERT_TRUE (render.hasStarted());
-    ASSERT_TRUE (waitForTemporaryFile()) << render.finish (1).output;
+    ASSERT_TRUE (waitForTemporaryFile (folder)) << render.finish (1).output;
 
     render.sendSignal (stop.signal);
     const auto run = render.finish (30);
@@ -60,6 +65,29 @@ TEST_P (RenderStop, LeavesNoFileAndEndsByTheSignal)
     const auto left = folder.findChildFiles (juce::File::findFiles, false);
     ASSERT_EQ (left.size(), 1) << "left behind: " << left.getLast().getFileName();
     EXPECT_EQ (left[0], input);
+}
+
+// Every file of a batch stops, each removing its own temporary file.
+TEST_P (RenderStop, BatchLeavesNoFileAndEndsByTheSignal)
+{
+    const auto& stop = GetParam();
+    const auto first = writeLongRecording ("first.wav"), second = writeLongRecording ("second.wav");
+    const auto outputs = folder.getChildFile ("cleaned");
+    outputs.createDirectory();
+
+    const juce::TemporaryFile log;
+    RunningProgram render (rendererCommand ({ "--output-dir", outputs.getFullPathName(), "--jobs", "2",
+                                              first.getFullPathName(), second.getFullPathName() }),
+                           {}, log.getFile());
+    ASSERT_TRUE (render.hasStarted());
+    ASSERT_TRUE (waitForTemporaryFile (outputs)) << render.finish (1).output;
+
+    render.sendSignal (stop.signal);
+    const auto run = render.finish (30);
+
+    EXPECT_EQ (run.signal, stop.signal) << run.describe() << "\n" << run.output;
+    const auto left = outputs.findChildFiles (juce::File::findFiles, false);
+    EXPECT_TRUE (left.isEmpty()) << "left behind: " << left.getLast().getFileName();
 }
 
 INSTANTIATE_TEST_SUITE_P (

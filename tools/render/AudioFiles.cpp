@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 
+#include "MediaFiles.h"
 #include "RenderError.h"
 
 #include <filesystem>
@@ -63,9 +64,9 @@ juce::String gibibytes (juce::int64 bytes)
 
 void checkOutput (const juce::File& input, const juce::File& output)
 {
-    if (formatFor (output) == nullptr)
-        throw RenderError ("cannot tell the output format from \"" + output.getFileName()
-                           + "\": name it .wav, .aif, .aiff or .flac");
+    if (formatFor (output) == nullptr && ! media::writesFile (output))
+        throw RenderError ("cannot tell the output format from \"" + output.getFileName() + "\": name it "
+                           + media::writtenExtensions());
 
     if (isSameFile (input, output))
         throw RenderError ("the output would overwrite the input: " + input.getFullPathName());
@@ -104,12 +105,15 @@ void checkOutputSize (const juce::File& output, juce::int64 numSamples, int numC
         refuse ("more than a FLAC file counts", ".wav");
 }
 
-int outputBitDepth (const juce::AudioFormatReader& input, const juce::File& output)
+bool isPcmFile (const juce::File& output)
+{
+    return formatFor (output) != nullptr;
+}
+
+int outputBitDepth (const SourceFormat& input, const juce::File& output)
 {
     const auto depths = formatFor (output)->getPossibleBitDepths();
-    const auto wanted = input.getFormatName() == juce::OggVorbisAudioFormat().getFormatName()
-                            ? lossyInputBitDepth
-                            : (int) input.bitsPerSample;
+    const auto wanted = input.bitDepth > 0 ? input.bitDepth : lossyInputBitDepth;
 
     for (const auto depth : depths)
         if (depth >= wanted)
@@ -118,9 +122,34 @@ int outputBitDepth (const juce::AudioFormatReader& input, const juce::File& outp
     return depths.getLast();
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& output,
-                                                       const juce::File& destination,
-                                                       const juce::AudioFormatReader& input)
+namespace
+{
+class PcmWriter : public AudioSink
+{
+public:
+    PcmWriter (std::unique_ptr<juce::AudioFormatWriter> formatWriter, const juce::File& outputFile)
+        : writer (std::move (formatWriter)), output (outputFile), bitDepth (writer->getBitsPerSample())
+    {
+    }
+
+    void write (const juce::AudioBuffer<float>& block, int start, int num) override
+    {
+        if (! writer->writeFromAudioSampleBuffer (block, start, num))
+            throw RenderError ("writing failed part-way: " + output.getFullPathName());
+    }
+
+    void finish() override { writer.reset(); } // finishes the file's header
+
+    juce::String encoding() const override { return juce::String (bitDepth) + "-bit"; }
+
+private:
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::File output;
+    int bitDepth;
+};
+} // namespace
+
+std::unique_ptr<AudioSink> createPcmWriter (const juce::File& output, const juce::File& destination, const SourceFormat& input)
 {
     auto format = formatFor (output);
     auto stream = destination.createOutputStream();
@@ -130,7 +159,7 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& output,
 
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(),
                                                                             input.sampleRate,
-                                                                            input.numChannels,
+                                                                            (unsigned int) input.numChannels,
                                                                             outputBitDepth (input, output),
                                                                             {},
                                                                             0));
@@ -139,6 +168,6 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& output,
                            + juce::String (input.numChannels) + " channel(s): " + output.getFullPathName());
 
     stream.release(); // the writer owns the stream now
-    return writer;
+    return std::make_unique<PcmWriter> (std::move (writer), output);
 }
 } // namespace render

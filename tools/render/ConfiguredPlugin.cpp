@@ -52,11 +52,8 @@ bool couldNotMakeDenoiser (juce::AudioPluginInstance& instance)
     denoiserStatus->release();
     return failed;
 }
-} // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const RenderOptions& options,
-                                                                 double sampleRate,
-                                                                 int numChannels)
+std::unique_ptr<juce::AudioPluginInstance> configure (const RenderOptions& options, double sampleRate, int numChannels)
 {
     juce::String error;
     auto instance = hosting::loadBundle (options.bundle, sampleRate, options.blockSize, error);
@@ -95,5 +92,44 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const RenderOpt
                            "address space limited, as by ulimit -v?)");
 
     return instance;
+}
+
+struct Loading
+{
+    const RenderOptions& options;
+    double sampleRate;
+    int numChannels;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::exception_ptr failure;
+};
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const RenderOptions& options,
+                                                                 double sampleRate,
+                                                                 int numChannels)
+{
+    Loading loading { options, sampleRate, numChannels, nullptr, nullptr };
+
+    // A VST3 plug-in is made and prepared on the message thread; batch jobs run beside it and wait.
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+        [] (void* context) -> void*
+        {
+            auto& job = *static_cast<Loading*> (context);
+            try
+            {
+                job.instance = configure (job.options, job.sampleRate, job.numChannels);
+            }
+            catch (...)
+            {
+                job.failure = std::current_exception();
+            }
+            return nullptr;
+        },
+        &loading);
+
+    if (loading.failure)
+        std::rethrow_exception (loading.failure);
+
+    return std::move (loading.instance);
 }
 } // namespace render

@@ -2,6 +2,8 @@
 
 #include "RenderOptions.h"
 
+#include <functional>
+
 namespace render
 {
 struct RenderSummary
@@ -12,12 +14,13 @@ struct RenderSummary
     double mutedShare = 0.0;        // see MutedFrames
     double sampleRate = 0.0;
     int numChannels = 0;
-    int bitDepth = 0;
+    juce::String encoding;          // the output's bit depth or codec
     int delay = 0;                  // host samples removed from the front of the plug-in's output
 };
 
 // Denoises the audio options.input holds through the bundle into options.output, lined up with it and just as
 // long. The output appears only when the render succeeded: never when it failed, was stopped by a signal (see
-// StopSignals), or the plug-in gave samples that are not numbers. Throws RenderError.
-RenderSummary renderFile (const RenderOptions& options);
+// StopSignals), or the plug-in gave samples that are not numbers. `showProgress` hears the share done, 0 to 1, when
+// the input's length is known. Throws RenderError.
+RenderSummary renderFile (const RenderOptions& options, const std::function<void (double)>& showProgress = {});
 } // namespace render

@@ -25,18 +25,22 @@ bool isRegularFile (const juce::File& file)
 }
 } // namespace
 
-InputRecording::InputRecording (const juce::File& input) : file (input)
+void InputRecording::checkReadable (const juce::File& file)
 {
     if (! file.exists())
         throw RenderError ("no such input file: " + file.getFullPathName());
 
-    // A pipe or a device would block or never end where its header says; only a file has a length to check.
     if (! isRegularFile (file))
-        throw RenderError ("the input is not a regular file (a pipe or a device?); save it to a file first: "
-                           + file.getFullPathName());
+        throw RenderError ("the input is not a regular file (a pipe or a device?); save it to a file first, or read "
+                           "standard input as -: " + file.getFullPathName());
 
     if (! file.hasReadAccess())
         throw RenderError ("cannot read the input file " + file.getFullPathName());
+}
+
+InputRecording::InputRecording (const juce::File& input) : file (input)
+{
+    checkReadable (file);
 
     auto fileStream = file.createInputStream();
     if (fileStream == nullptr)
@@ -68,6 +72,13 @@ InputRecording::InputRecording (const juce::File& input) : file (input)
 
     if (held <= 0)
         throw RenderError ("the input holds no audio: " + file.getFullPathName());
+
+    described.sampleRate = reader->sampleRate;
+    described.numChannels = (int) reader->numChannels;
+    described.bitDepth = isUncompressed (*reader) || reader->getFormatName() == juce::FlacAudioFormat().getFormatName()
+                             ? (int) reader->bitsPerSample
+                             : 0;
+    described.formatName = reader->getFormatName();
 
     // Opening a compressed file looks at its end; from here on, running out means the audio has.
     stream->forget();
@@ -112,12 +123,22 @@ juce::int64 InputRecording::samplesStored()
     return std::max<juce::int64> (0, (stream->getTotalLength() - dataStart) / bytesPerFrame);
 }
 
-void InputRecording::read (juce::AudioBuffer<float>& block, juce::int64 start, int num)
+int InputRecording::read (juce::AudioBuffer<float>& block, int num)
 {
-    if (! reader->read (&block, 0, num, start, true, true))
-        throw RenderError ("reading failed part-way: " + file.getFullPathName());
+    const auto start = position;
+    block.clear (0, num);
 
-    watchForEnd (block, start, num);
+    if (start < held)
+    {
+        if (! reader->read (&block, 0, (int) std::min<juce::int64> (num, held - start), start, true, true))
+            throw RenderError ("reading failed part-way: " + file.getFullPathName());
+
+        watchForEnd (block, start, (int) std::min<juce::int64> (num, held - start));
+    }
+
+    const auto got = (int) juce::jlimit<juce::int64> (0, num, held - start);
+    position += got;
+    return got;
 }
 
 // A compressed file whose decoder runs out well before its header's count has lied about its length. What the decoder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioSource.h"
 #include "WatchedInputStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +12,7 @@ namespace render
 // The input as the renderer reads it: the audio the file holds, whatever its header claims. An uncompressed file's
 // length is what its header claims, cut to what the file's size holds; a compressed file is read until its decoder
 // runs out, and its audio ends where its sound did then.
-class InputRecording
+class InputRecording : public AudioSource
 {
 public:
     // Opens the file and checks what its header says; throws RenderError when it is missing, not a regular file, not
@@ -19,17 +20,22 @@ public:
     // cannot store, or holding no audio.
     explicit InputRecording (const juce::File& file);
 
-    const juce::AudioFormatReader& format() const noexcept { return *reader; }
+    const SourceFormat& format() const noexcept override { return described; }
 
     // Samples from the start up to the end of the audio, as far as reading has found it: it can only shrink.
     juce::int64 length() const noexcept { return held; }
 
-    // What the header said.
-    juce::int64 claimedLength() const noexcept { return claimed; }
+    juce::int64 knownLength() const noexcept override { return held; }
 
-    // Reads samples [start, start + num) into the start of `block`; what lies past the end comes out silent. Throws
-    // RenderError when the file cannot be read.
-    void read (juce::AudioBuffer<float>& block, juce::int64 start, int num);
+    // What the header said.
+    juce::int64 claimedLength() const noexcept override { return claimed; }
+
+    // Reads on from where the last read ended; what lies past the end comes out silent.
+    int read (juce::AudioBuffer<float>& block, int num) override;
+
+    // Throws RenderError unless `file` is a regular file the user can read: a pipe or a device would block or never
+    // end where its header says.
+    static void checkReadable (const juce::File& file);
 
     // The rates the plug-in's converters take.
     static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
@@ -43,7 +49,8 @@ private:
     juce::AudioFormatManager formats;
     WatchedInputStream* stream = nullptr; // owned by the reader
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::int64 claimed = 0, held = 0;
+    SourceFormat described;
+    juce::int64 claimed = 0, held = 0, position = 0;
     bool lookingForEnd = false;
 };
 } // namespace render

@@ -1,6 +1,8 @@
 // Denoises audio files through the built VST3 bundle, loaded as a host loads it, lined up with the input.
 
+#include "BatchRenderer.h"
 #include "FileRenderer.h"
+#include "ProgressBar.h"
 #include "RenderError.h"
 #include "StopSignals.h"
 
@@ -19,11 +21,14 @@ namespace
 void printSummary (const render::RenderOptions& options, const render::RenderSummary& summary)
 {
     const auto speed = summary.processingSeconds > 0.0 ? summary.seconds / summary.processingSeconds : 0.0;
+    // Standard output may be the audio itself.
+    auto& out = options.outputToPipe ? std::cerr : std::cout;
 
-    std::cout << "Denoised " << options.input.getFileName() << " -> " << options.output.getFullPathName() << '\n'
+    out << "Denoised " << (options.inputFromPipe ? juce::String ("standard input") : options.input.getFileName()) << " -> "
+        << (options.outputToPipe ? juce::String ("standard output") : options.output.getFullPathName()) << '\n'
               << "  audio:     " << juce::String (summary.seconds, 2) << " s, "
               << (summary.numChannels == 1 ? "mono" : "stereo") << ", " << summary.sampleRate << " Hz, "
-              << summary.bitDepth << "-bit\n"
+              << summary.encoding << "\n"
               << "  speed:     " << juce::String (speed, 1) << "x real time ("
               << juce::String (summary.processingSeconds, 2) << " s)\n"
               << "  silenced:  " << juce::String (summary.mutedShare * 100.0, 1)
@@ -31,9 +36,9 @@ void printSummary (const render::RenderOptions& options, const render::RenderSum
               << "  aligned:   " << summary.delay << " samples of plug-in delay removed\n";
 
     if (summary.claimedSeconds < 0.0)
-        std::cout << "  header:    its length was damaged; rendered what the file holds\n";
+        out << "  header:    its length was damaged; rendered what the file holds\n";
     else if (summary.claimedSeconds != summary.seconds)
-        std::cout << "  header:    claimed " << juce::String (summary.claimedSeconds, 2)
+        out << "  header:    claimed " << juce::String (summary.claimedSeconds, 2)
                   << " s; rendered what the file holds\n";
 }
 } // namespace
@@ -57,7 +62,14 @@ int main (int argc, char* argv[])
     try
     {
         const auto options = render::parseOptions (args, render::defaultBundle());
-        printSummary (options, render::renderFile (options));
+
+        if (! options.inputs.isEmpty())
+            return render::renderBatch (options);
+
+        render::ProgressBar progress;
+        const auto summary = render::renderFile (options, [&progress] (double share) { progress.show (share); });
+        progress.clear();
+        printSummary (options, summary);
     }
     catch (const render::RenderStopped& stopped)
     {

@@ -16,8 +16,14 @@ ProgressBar::ProgressBar() : onTerminal (isatty (fileno (stderr)) != 0) {}
 
 ProgressBar::~ProgressBar()
 {
+    clear();
+}
+
+void ProgressBar::clear()
+{
     if (onTerminal && shownPercent >= 0)
         std::fputs ("\r\033[K", stderr);
+    shownPercent = -1;
 }
 
 void ProgressBar::show (double done)

@@ -13,6 +13,9 @@ public:
     // `done` from 0 to 1; redraws only when the shown percentage changes.
     void show (double done);
 
+    // Removes the bar from the terminal.
+    void clear();
+
 private:
     bool onTerminal;
     int shownPercent = -1;

@@ -9,14 +9,23 @@
 namespace render
 {
 const char* const usage = R"(usage: hushling-render INPUT OUTPUT [options]
+       hushling-render --output-dir DIR [--jobs N] INPUT... [options]
 
 Denoises a speech recording through the Hushling Noise Suppressor VST3 bundle, loaded as a host loads it, and
-writes the result with the input's length, sample rate, channel count and bit depth. The plug-in's delay is
-removed, so the output lines up with the input.
+writes the result with the input's length, sample rate and channel count. The plug-in's delay is removed, so the
+output lines up with the input.
 
-INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, 8 to 768 kHz; the audio it holds is rendered,
-whatever its header claims. OUTPUT's extension chooses its format: .wav (RF64 past 4 GiB), .aif/.aiff or .flac.
-An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT, nor a file made read-only.
+INPUT is mono or stereo audio at 8 to 768 kHz; the audio it holds is rendered, whatever its header claims.
+  Linux:   anything FFmpeg decodes: WAV, AIFF, FLAC, Ogg Vorbis, MP3, AAC/M4A, Opus, WMA, ... and the audio of a
+           video (MP4, MOV, MKV, WebM, AVI, ...); - reads standard input.
+  Windows: WAV, AIFF, FLAC or Ogg Vorbis.
+OUTPUT's extension chooses its format:
+  .wav (RF64 past 4 GiB), .aif/.aiff, .flac: the input's bit depth, or 24 bits for a compressed input.
+  Linux also: .mp3 (LAME, 96 kbit/s a channel), .m4a (AAC, 96 kbit/s a channel), .opus (64 kbit/s a channel, 48 kHz),
+           .ogg (Vorbis, 96 kbit/s a channel); for a video .mp4, .m4v, .mov, .mkv, .webm or .avi: every other
+           stream (picture, other audio, subtitles, chapters, metadata) copied as it was, and the denoised audio in
+           the read stream's place, in its codec where FFmpeg encodes it; - writes standard output (WAV, or
+           --format). OUTPUT must not be INPUT, nor a file made read-only.
 
   --clean N       voice threshold of the gate, 0 to 100 (0 never mutes)
   --speed N       how soon the gate closes after speech, 0 to 100
@@ -24,13 +33,18 @@ An Ogg Vorbis input is written with 24 bits. OUTPUT must not be INPUT, nor a fil
   --mono on|off   fold the channels to their average
   --block N       host block size in samples, 32 to 8192 (default 512)
   --state FILE    restore a state saved by hushling-inspect --save before the settings above
+  --stream N      denoise the audio stream numbered N from 0 (default: the one a player picks)
+  --format NAME   the format written to standard output: wav (default), flac, mp3, opus or ogg
+  --output-dir DIR  write each INPUT to DIR under its own name; a line per file says how it went, and the exit
+                  status is 1 when any failed
+  --jobs N        with --output-dir, files rendered at once (default: the number of cores)
   --bundle PATH   the VST3 bundle to use (default: Hushling Noise Suppressor.vst3 when installed in the
                   VST3 folder, ~/.vst3 on Linux or C:\Program Files\Common Files\VST3 on Windows, else the one
                   this build made)
   --help          show this text
 
-A progress bar is shown when standard error is a terminal; a summary goes to standard output. Ctrl-C, SIGTERM
-and SIGHUP stop a render without leaving a file.
+A progress bar is shown when standard error is a terminal; a summary goes to standard output (to standard error
+when standard output is the audio). Ctrl-C, SIGTERM and SIGHUP stop a render without leaving a file.
 )";
 
 namespace
@@ -65,6 +79,16 @@ float number (const juce::String& option, const juce::String& text, float lowest
                            + ", not \"" + text + "\"");
 
     return (float) *value;
+}
+
+int wholeNumber (const juce::String& option, const juce::String& text, int lowest)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value != std::floor (*value) || *value < lowest || *value > 1.0e6)
+        throw RenderError (option + " takes a whole number from " + juce::String (lowest) + ", not \"" + text + "\"");
+
+    return (int) *value;
 }
 
 int blockSize (const juce::String& text)
@@ -120,18 +144,47 @@ RenderOptions parseOptions (const juce::StringArray& args, const juce::File& bun
             options.state = resolve (value());
         else if (arg == "--bundle")
             options.bundle = resolve (value());
-        else if (arg.startsWith ("-"))
+        else if (arg == "--stream")
+            options.stream = wholeNumber (arg, value(), 0);
+        else if (arg == "--format")
+            options.format = value();
+        else if (arg == "--output-dir")
+            options.outputFolder = resolve (value());
+        else if (arg == "--jobs")
+            options.jobs = wholeNumber (arg, value(), 1);
+        else if (arg.startsWith ("-") && arg != "-")
             throw RenderError ("unknown option " + arg + " (see --help)");
         else
             files.add (arg);
+    }
+
+    if (options.jobs == 0)
+        options.jobs = juce::SystemStats::getNumCpus();
+
+    if (options.outputFolder != juce::File())
+    {
+        if (files.isEmpty())
+            throw RenderError ("--output-dir needs the input files after it (see --help)");
+        if (files.contains ("-"))
+            throw RenderError ("--output-dir takes files, not standard input");
+
+        for (const auto& file : files)
+            options.inputs.add (resolve (file));
+        return options;
     }
 
     if (files.size() != 2)
         throw RenderError ("needs an INPUT and an OUTPUT file, got " + juce::String (files.size())
                            + " file name(s) (see --help)");
 
-    options.input = resolve (files[0]);
-    options.output = resolve (files[1]);
+    options.inputFromPipe = files[0] == "-";
+    options.outputToPipe = files[1] == "-";
+
+    if (options.format.isNotEmpty() && ! options.outputToPipe)
+        throw RenderError ("--format names what standard output gets; a file's extension names its format");
+
+    options.input = options.inputFromPipe ? juce::File() : resolve (files[0]);
+    options.output = options.outputToPipe ? juce::File() : resolve (files[1]);
     return options;
 }
 

@@ -10,6 +10,14 @@ namespace render
 struct RenderOptions
 {
     juce::File input, output, bundle, state;
+    bool inputFromPipe = false, outputToPipe = false; // "-": standard input or output
+    juce::String format;                              // of standard output; WAV when empty
+    int stream = -1;                                  // the audio stream, counted from 0; below 0 the default one
+
+    // Many files: each input goes to outputFolder under its own name, `jobs` at a time.
+    juce::Array<juce::File> inputs;
+    juce::File outputFolder;
+    int jobs = 0;
     std::optional<float> clean, speed, filter;
     std::optional<bool> mono;
     int blockSize = 512;
