@@ -12,12 +12,6 @@
 
 namespace
 {
-[[noreturn]] void fail (const juce::String& message)
-{
-    std::cerr << "hushling-render: " << message << std::endl;
-    std::exit (1);
-}
-
 void printSummary (const render::RenderOptions& options, const render::RenderSummary& summary)
 {
     const auto speed = summary.processingSeconds > 0.0 ? summary.seconds / summary.processingSeconds : 0.0;
@@ -78,7 +72,9 @@ int main (int argc, char* argv[])
     }
     catch (const render::RenderError& error)
     {
-        fail (error.what());
+        // Returned, not exited: JUCE shuts down in order, as after a render.
+        std::cerr << "hushling-render: " << error.what() << std::endl;
+        return 1;
     }
 
     return 0;
