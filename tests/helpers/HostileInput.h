@@ -63,14 +63,6 @@ inline juce::AudioBuffer<float> withBurst (juce::AudioBuffer<float> buffer, doub
     return buffer;
 }
 
-inline double rms (const float* samples, int count)
-{
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += (double) samples[i] * samples[i];
-    return std::sqrt (sum / count);
-}
-
 // `output` is the burst through the plug-in, `reference` the same input without it: no sample may be NaN or
 // infinite, the second channel must not change at all, and from a second after the burst on the first channel must
 // be denoised as it would have been without it.
@@ -91,9 +83,9 @@ inline void expectLivedThroughTheBurst (const juce::AudioBuffer<float>& output, 
     // RNNoise's recurrent state makes the two runs differ in detail for good, so the level tells: as high as
     // without the burst, and not silent.
     const auto start = (int) ((burstStart + burstLength + recovery) * sampleRate);
-    const auto count = output.getNumSamples() - start;
-    const auto levelChange = 20.0 * std::log10 (rms (output.getReadPointer (0, start), count)
-                                                / rms (reference.getReadPointer (0, start), count));
+    const auto count = (size_t) (output.getNumSamples() - start);
+    const auto levelChange = 20.0 * std::log10 (TestSignals::rms (output.getReadPointer (0, start), count)
+                                                / TestSignals::rms (reference.getReadPointer (0, start), count));
     EXPECT_LT (std::abs (levelChange), 1.0);
 }
 struct RateCase
