@@ -55,7 +55,7 @@ private:
             show (index, 1.0);
             report ("ok      " + file.input.getFileName() + " -> " + file.output.getFullPathName() + " ("
                     + juce::String (summary.seconds, 2) + " s, "
-                    + juce::String (summary.seconds / juce::jmax (1.0e-9, summary.processingSeconds), 1)
+                    + juce::String (summary.speed(), 1)
                     + "x real time)", false);
         }
         catch (const RenderStopped& stopped)

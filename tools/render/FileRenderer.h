@@ -16,6 +16,9 @@ struct RenderSummary
     int numChannels = 0;
     juce::String encoding;          // the output's bit depth or codec
     int delay = 0;                  // host samples removed from the front of the plug-in's output
+
+    // Seconds of recording per second of rendering; 0 when too quick to time.
+    double speed() const noexcept { return processingSeconds > 0.0 ? seconds / processingSeconds : 0.0; }
 };
 
 // Denoises the audio options.input holds through the bundle into options.output, lined up with it and just as

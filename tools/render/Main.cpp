@@ -14,7 +14,6 @@ namespace
 {
 void printSummary (const render::RenderOptions& options, const render::RenderSummary& summary)
 {
-    const auto speed = summary.processingSeconds > 0.0 ? summary.seconds / summary.processingSeconds : 0.0;
     // Standard output may be the audio itself.
     auto& out = options.outputToPipe ? std::cerr : std::cout;
 
@@ -23,7 +22,7 @@ void printSummary (const render::RenderOptions& options, const render::RenderSum
               << "  audio:     " << juce::String (summary.seconds, 2) << " s, "
               << (summary.numChannels == 1 ? "mono" : "stereo") << ", " << summary.sampleRate << " Hz, "
               << summary.encoding << "\n"
-              << "  speed:     " << juce::String (speed, 1) << "x real time ("
+              << "  speed:     " << juce::String (summary.speed(), 1) << "x real time ("
               << juce::String (summary.processingSeconds, 2) << " s)\n"
               << "  silenced:  " << juce::String (summary.mutedShare * 100.0, 1)
               << " % of 10 ms frames (muted by the voice gate or fully suppressed)\n"
