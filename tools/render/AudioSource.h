@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RenderError.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace render
@@ -12,6 +14,21 @@ struct SourceFormat
     int bitDepth = 0;        // of the stored samples; 0 for a compressed input, which has none of its own
     juce::String formatName; // as shown to the user
 };
+
+// The rates the plug-in's converters take, as it refuses every other.
+constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
+
+// Throws RenderError unless the plug-in takes audio of `numChannels` at `sampleRate`, naming the input as `name`.
+inline void checkPluginTakes (int numChannels, double sampleRate, const juce::String& name)
+{
+    if (numChannels != 1 && numChannels != 2)
+        throw RenderError ("the input has " + juce::String (numChannels)
+                           + " channels; the plug-in takes mono or stereo only: " + name);
+
+    if (! (sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
+        throw RenderError ("the input has a sample rate of " + juce::String (sampleRate) + " Hz; the plug-in takes "
+                           + juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz: " + name);
+}
 
 // The audio an input holds, read from the start to its end once.
 class AudioSource

@@ -88,14 +88,7 @@ void InputRecording::checkHeader() const
 {
     const auto name = file.getFullPathName();
 
-    if (reader->numChannels != 1 && reader->numChannels != 2)
-        throw RenderError ("the input has " + juce::String (reader->numChannels)
-                           + " channels; the plug-in takes mono or stereo only: " + name);
-
-    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        throw RenderError ("the input's header gives a sample rate of " + juce::String (reader->sampleRate)
-                           + " Hz; the plug-in takes " + juce::String (lowestSampleRate) + " to "
-                           + juce::String (highestSampleRate) + " Hz: " + name);
+    checkPluginTakes ((int) reader->numChannels, reader->sampleRate, name);
 
     if (isUncompressed (*reader))
     {

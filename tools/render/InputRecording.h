@@ -37,9 +37,6 @@ public:
     // end where its header says.
     static void checkReadable (const juce::File& file);
 
-    // The rates the plug-in's converters take.
-    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
-
 private:
     void checkHeader() const;
     juce::int64 samplesStored();

@@ -1,6 +1,5 @@
 #include "MediaReader.h"
 
-#include "InputRecording.h"
 #include "RenderError.h"
 
 extern "C"
@@ -61,15 +60,8 @@ MediaReader::MediaReader (const juce::String& path, int streamNumber) : filePath
         throw RenderError ("cannot decode the input's audio (" + errorText (error) + "): " + name);
 
     const auto channels = decoder->ch_layout.nb_channels;
-    if (channels != 1 && channels != 2)
-        throw RenderError ("the input's audio has " + juce::String (channels)
-                           + " channels; the plug-in takes mono or stereo only: " + name);
-
     const auto rate = (double) decoder->sample_rate;
-    if (! (rate >= InputRecording::lowestSampleRate && rate <= InputRecording::highestSampleRate))
-        throw RenderError ("the input's audio is at " + juce::String (rate) + " Hz; the plug-in takes "
-                           + juce::String (InputRecording::lowestSampleRate) + " to "
-                           + juce::String (InputRecording::highestSampleRate) + " Hz: " + name);
+    checkPluginTakes (channels, rate, name);
 
     SwrContext* resampler = nullptr;
     swr_alloc_set_opts2 (&resampler, &decoder->ch_layout, AV_SAMPLE_FMT_FLTP, decoder->sample_rate,
